@@ -10,11 +10,11 @@ build="$root/build/release"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTRIN_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" --target Kestrin_VST3 kestrin_play
 
-bundle="$build/Kestrin_artefacts/Release/VST3/Kestrin.vst3"
+bundle="$build/engine/Kestrin_artefacts/Release/VST3/Kestrin.vst3"
 dest="$HOME/.vst3"
 mkdir -p "$dest"
 rm -rf "$dest/Kestrin.vst3"
 cp -R "$bundle" "$dest/"
 echo "Installed $dest/Kestrin.vst3"
 
-"$build/tools/play/kestrin_play_artefacts/Release/kestrin_play" "$dest/Kestrin.vst3" "${KESTRIN_PROGRAM:-1}"
+"$build/tools/kestrin_play" "$dest/Kestrin.vst3" "${KESTRIN_PROGRAM:-1}"

@@ -1,0 +1,129 @@
+#include "plugin/PluginProcessor.h"
+
+#include "params/FactoryPrograms.h"
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+bool isProgramNumber (int index) noexcept
+{
+    return static_cast<unsigned> (index) < static_cast<unsigned> (selvarin::numFactoryPrograms);
+}
+
+/** Clears the output channels that have no input counterpart. */
+void clearExtraOutputs (juce::AudioBuffer<float>& buffer, int totalIn, int totalOut)
+{
+    const auto channels = buffer.getNumChannels();
+    for (auto ch = totalIn; ch < totalOut && ch < channels; ++ch)
+        buffer.clear (ch, 0, buffer.getNumSamples());
+}
+} // namespace
+
+SelvarinAudioProcessor::SelvarinAudioProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      params (*this)
+{
+    params.applyProgram (selvarin::factoryPrograms[0].settings, false, 0);
+    ++changeCounter;
+}
+
+SelvarinAudioProcessor::~SelvarinAudioProcessor() = default;
+
+const juce::String SelvarinAudioProcessor::getName() const { return "Kestrin"; }
+
+void SelvarinAudioProcessor::prepareToPlay (double sampleRate, int)
+{
+    params.sampleRate.store (static_cast<float> (sampleRate), std::memory_order_relaxed);
+    currentSettings = selvarin::toEngineSettings (params.store->read());
+    wasBypassed = false;
+}
+
+void SelvarinAudioProcessor::releaseResources() { resetAudioSide(); }
+void SelvarinAudioProcessor::reset() { resetAudioSide(); }
+
+void SelvarinAudioProcessor::resetAudioSide()
+{
+    wasBypassed = false;
+}
+
+void SelvarinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    midi.clear();
+    clearExtraOutputs (buffer, getTotalNumInputChannels(), getTotalNumOutputChannels());
+
+    if (wasBypassed)
+        wasBypassed = false;
+
+    selvarin::ParameterSnapshot snapshot;
+    if (params.store->read (snapshot, maxReadAttemptsPerBlock))
+        currentSettings = selvarin::toEngineSettings (snapshot);
+}
+
+void SelvarinAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    wasBypassed = true;
+    midi.clear();
+    clearExtraOutputs (buffer, getTotalNumInputChannels(), getTotalNumOutputChannels());
+}
+
+double SelvarinAudioProcessor::getTailLengthSeconds() const { return std::numeric_limits<double>::infinity(); }
+bool SelvarinAudioProcessor::acceptsMidi() const { return false; }
+bool SelvarinAudioProcessor::producesMidi() const { return false; }
+
+juce::AudioProcessorEditor* SelvarinAudioProcessor::createEditor() { return nullptr; }
+bool SelvarinAudioProcessor::hasEditor() const { return false; }
+
+int SelvarinAudioProcessor::getNumPrograms() { return selvarin::numFactoryPrograms; }
+
+int SelvarinAudioProcessor::getCurrentProgram()
+{
+    return params.store->read().programIndex;
+}
+
+void SelvarinAudioProcessor::setCurrentProgram (int index)
+{
+    if (isProgramNumber (index))
+    {
+        params.applyProgram (selvarin::factoryPrograms[index].settings, false, index);
+        ++changeCounter;
+    }
+}
+
+void SelvarinAudioProcessor::loadFactoryProgram (int index)
+{
+    if (! isProgramNumber (index))
+        return;
+
+    params.applyProgram (selvarin::factoryPrograms[index].settings, true, index);
+    ++changeCounter;
+}
+
+const juce::String SelvarinAudioProcessor::getProgramName (int index)
+{
+    return isProgramNumber (index) ? juce::String (selvarin::factoryPrograms[index].name) : juce::String();
+}
+
+void SelvarinAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+// No saved-state format yet: nothing is written and nothing is read.
+void SelvarinAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
+void SelvarinAudioProcessor::setStateInformation (const void*, int) {}
+
+bool SelvarinAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto out = layouts.getMainOutputChannelSet();
+    if (out != juce::AudioChannelSet::mono() && out != juce::AudioChannelSet::stereo())
+        return false;
+    return layouts.getMainInputChannelSet() == out;
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new SelvarinAudioProcessor();
+}

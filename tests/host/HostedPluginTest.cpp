@@ -1,0 +1,177 @@
+// What a VST3 host sees when it loads the built bundle: identity, buses,
+// parameters, programs and processing. Runs without a display.
+#include "HostTestGlobals.h"
+#include "HostedPlugin.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using kestrin::hosting::HostedPlugin;
+
+namespace
+{
+struct Hosted : ::testing::Test
+{
+    HostedPlugin plugin;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE (hostTestBundlePath.isNotEmpty()) << "pass --bundle=<path to Kestrin.vst3>";
+        juce::String error;
+        plugin = kestrin::hosting::loadVst3Bundle (hostTestBundlePath, 48000.0, 512, error);
+        ASSERT_NE (plugin.instance, nullptr) << error;
+    }
+
+    juce::AudioPluginInstance& instance() { return *plugin.instance; }
+
+    juce::String textOf (int index)
+    {
+        auto* p = instance().getParameters()[index];
+        return p->getText (p->getValue(), 1024);
+    }
+
+    void pumpMessages (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+};
+
+juce::AudioBuffer<float> sineBlock (int channels, int samples, double& phase)
+{
+    juce::AudioBuffer<float> buffer (channels, samples);
+    for (int i = 0; i < samples; ++i)
+    {
+        const auto v = static_cast<float> (0.5 * std::sin (phase));
+        phase += 2.0 * juce::MathConstants<double>::pi * 440.0 / 48000.0;
+        for (int ch = 0; ch < channels; ++ch)
+            buffer.setSample (ch, i, v);
+    }
+    return buffer;
+}
+} // namespace
+
+TEST_F (Hosted, Identity)
+{
+    const auto& d = plugin.description;
+    EXPECT_EQ (d.name, "Kestrin");
+    EXPECT_EQ (d.manufacturerName, "Pellamy");
+    EXPECT_EQ (d.version, "0.3.0");
+    EXPECT_EQ (d.category, "Fx|Distortion");
+    EXPECT_EQ (d.pluginFormatName, "VST3");
+    EXPECT_FALSE (d.isInstrument);
+    EXPECT_EQ (d.numInputChannels, 2);
+    EXPECT_EQ (d.numOutputChannels, 2);
+    EXPECT_EQ (instance().getName(), "Kestrin");
+    EXPECT_EQ (instance().getLatencySamples(), 0);
+    EXPECT_FALSE (instance().acceptsMidi());
+    EXPECT_FALSE (instance().producesMidi());
+}
+
+TEST_F (Hosted, AcceptsOnlyMonoAndStereoPairs)
+{
+    using Set = juce::AudioChannelSet;
+    struct Case { Set in, out; bool accepted; };
+    const Case cases[] = {
+        { Set::mono(), Set::mono(), true },
+        { Set::stereo(), Set::stereo(), true },
+        { Set::mono(), Set::stereo(), false },
+        { Set::stereo(), Set::mono(), false },
+        { Set::create5point1(), Set::create5point1(), false },
+    };
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.in);
+        layout.outputBuses.add (c.out);
+        EXPECT_EQ (instance().checkBusesLayoutSupported (layout), c.accepted)
+            << c.in.getDescription() << " -> " << c.out.getDescription();
+    }
+}
+
+TEST_F (Hosted, ParametersInOrderWithNamesLabelsAndTexts)
+{
+    struct Row { const char* name; const char* label; const char* text; };
+    const Row rows[] = {
+        { "Input", "dB", "0.00" }, { "Output", "dB", "0.00" },
+        { "Distortion curve", "", "Curve 1" }, { "Solo band", "", "All bands" },
+        { "Band 1 drive", "dB", "0.00" }, { "Band 1 level", "dB", "0.00" },
+        { "Band 2 drive", "dB", "0.00" }, { "Band 2 level", "dB", "0.00" },
+        { "Band 3 drive", "dB", "0.00" }, { "Band 3 level", "dB", "0.00" },
+        { "Band 4 drive", "dB", "0.00" }, { "Band 4 level", "dB", "0.00" },
+        { "Filter edge 1", "Hz", "25" }, { "Filter edge 2", "Hz", "136.241" },
+        { "Filter edge 3", "Hz", "742.462" }, { "Filter edge 4", "Hz", "4046.15" },
+        { "Filter edge 5", "Hz", "22050" }, { "Global Wet / Dry", "%", "100.00" },
+        { "Band 1 bypass", "", "Off" }, { "Band 2 bypass", "", "Off" },
+        { "Band 3 bypass", "", "Off" }, { "Band 4 bypass", "", "Off" },
+    };
+
+    const auto& params = instance().getParameters();
+    ASSERT_EQ (params.size(), 24);
+    for (int i = 0; i < 22; ++i)
+    {
+        EXPECT_EQ (params[i]->getName (1024), rows[i].name) << i;
+        EXPECT_EQ (params[i]->getLabel(), rows[i].label) << i;
+        EXPECT_EQ (textOf (i), rows[i].text) << rows[i].name;
+    }
+    EXPECT_EQ (params[22]->getName (1024), "Bypass");
+    EXPECT_EQ (params[23]->getName (1024), "Program");
+    EXPECT_EQ (instance().getBypassParameter(), params[22]);
+
+    // Two-state and five-state parameters report their steps to the host.
+    EXPECT_EQ (params[2]->getNumSteps(), 5);
+    EXPECT_EQ (params[18]->getNumSteps(), 2);
+}
+
+TEST_F (Hosted, ProgramNamesAndSelection)
+{
+    ASSERT_EQ (instance().getNumPrograms(), 41);
+    EXPECT_EQ (instance().getProgramName (0), "Default");
+    EXPECT_EQ (instance().getProgramName (5), "Tightener");
+    EXPECT_EQ (instance().getProgramName (21), "Ripping Aluminium");
+    EXPECT_EQ (instance().getProgramName (40), "Fuzz Drums");
+    for (int i = 0; i < 41; ++i)
+        EXPECT_TRUE (instance().getProgramName (i).isNotEmpty()) << i;
+
+    // The program parameter moves and its text names the program. (JUCE's own host never
+    // refreshes the other parameters' cached values after a program change; their values
+    // are read back through a saved state instead, once one exists.)
+    instance().setCurrentProgram (5);
+    pumpMessages (100);
+    EXPECT_EQ (instance().getCurrentProgram(), 5);
+    EXPECT_EQ (textOf (23), "Tightener");
+}
+
+TEST_F (Hosted, ProcessesBlocksOfManySizesInMonoAndStereo)
+{
+    for (int channels : { 2, 1 })
+    {
+        juce::String error;
+        auto fresh = kestrin::hosting::loadVst3Bundle (hostTestBundlePath, 48000.0, 1024, error);
+        ASSERT_NE (fresh.instance, nullptr) << error;
+        auto& p = *fresh.instance;
+
+        const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (set);
+        layout.outputBuses.add (set);
+        ASSERT_TRUE (p.setBusesLayout (layout));
+
+        p.prepareToPlay (48000.0, 1024);
+        double phase = 0.0;
+        for (int samples : { 1, 7, 64, 333, 512, 1024 })
+        {
+            auto buffer = sineBlock (channels, samples, phase);
+            juce::MidiBuffer midi;
+            p.processBlock (buffer, midi);
+
+            bool finite = true;
+            for (int ch = 0; ch < channels; ++ch)
+                for (int i = 0; i < samples; ++i)
+                    finite = finite && std::isfinite (buffer.getSample (ch, i));
+            EXPECT_TRUE (finite) << channels << " ch, " << samples << " samples";
+            if (samples >= 64)
+            {
+                EXPECT_GT (kestrin::hosting::peakOf (buffer), 0.0f) << channels << " ch, " << samples << " samples";
+            }
+        }
+        p.releaseResources();
+    }
+}

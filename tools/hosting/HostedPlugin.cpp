@@ -1,0 +1,32 @@
+#include "HostedPlugin.h"
+
+namespace kestrin::hosting
+{
+
+HostedPlugin loadVst3Bundle (const juce::String& bundlePath, double sampleRate, int blockSize, juce::String& error)
+{
+    HostedPlugin result;
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, bundlePath);
+
+    if (found.isEmpty())
+    {
+        error = "no plug-in class found in " + bundlePath;
+        return result;
+    }
+
+    result.description = *found.getFirst();
+    result.instance = format.createInstanceFromDescription (result.description, sampleRate, blockSize, error);
+    return result;
+}
+
+float peakOf (const juce::AudioBuffer<float>& buffer)
+{
+    float peak = 0.0f;
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        peak = juce::jmax (peak, buffer.getMagnitude (ch, 0, buffer.getNumSamples()));
+    return peak;
+}
+
+} // namespace kestrin::hosting
