@@ -40,6 +40,8 @@ void SelvarinAudioProcessor::prepareToPlay (double sampleRate, int)
     params.sampleRate.store (static_cast<float> (sampleRate), std::memory_order_relaxed);
     currentSettings = selvarin::toEngineSettings (params.store->read());
     wasBypassed = false;
+    meters.prepare (sampleRate);
+    spectrumFeed.prepare (sampleRate, currentSettings.inputGain);
 }
 
 void SelvarinAudioProcessor::releaseResources() { resetAudioSide(); }
@@ -48,28 +50,60 @@ void SelvarinAudioProcessor::reset() { resetAudioSide(); }
 void SelvarinAudioProcessor::resetAudioSide()
 {
     wasBypassed = false;
+    meters.reset();
+    spectrumFeed.reset();
 }
 
 void SelvarinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
 
+    const auto n = buffer.getNumSamples();
+    const auto totalIn = getTotalNumInputChannels();
+    const auto totalOut = getTotalNumOutputChannels();
+    const auto inCh = juce::jmin (buffer.getNumChannels(), totalIn);
+    const auto outCh = juce::jmin (buffer.getNumChannels(), totalOut);
+
+    meters.update (selvarin::LevelMeters::Side::input, buffer.getArrayOfReadPointers(), inCh, n);
     midi.clear();
-    clearExtraOutputs (buffer, getTotalNumInputChannels(), getTotalNumOutputChannels());
+    clearExtraOutputs (buffer, totalIn, totalOut);
 
     if (wasBypassed)
+    {
+        spectrumFeed.reset();
         wasBypassed = false;
+    }
 
     selvarin::ParameterSnapshot snapshot;
     if (params.store->read (snapshot, maxReadAttemptsPerBlock))
         currentSettings = selvarin::toEngineSettings (snapshot);
+
+    spectrumFeed.pushInput (buffer.getArrayOfReadPointers(), inCh, n, currentSettings.inputGain, false);
+    spectrumFeed.pushOutput (buffer.getArrayOfReadPointers(), outCh, n);
+    meters.update (selvarin::LevelMeters::Side::output, buffer.getArrayOfReadPointers(), outCh, n);
+
+    if (n > 0)
+        meters.publish (outCh);
 }
 
 void SelvarinAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    const auto n = buffer.getNumSamples();
+    const auto totalIn = getTotalNumInputChannels();
+    const auto totalOut = getTotalNumOutputChannels();
+    const auto inCh = juce::jmin (buffer.getNumChannels(), totalIn);
+    const auto outCh = juce::jmin (buffer.getNumChannels(), totalOut);
+
+    meters.update (selvarin::LevelMeters::Side::input, buffer.getArrayOfReadPointers(), inCh, n);
+    spectrumFeed.pushInput (buffer.getArrayOfReadPointers(), inCh, n, 0.0f, true);
     wasBypassed = true;
     midi.clear();
-    clearExtraOutputs (buffer, getTotalNumInputChannels(), getTotalNumOutputChannels());
+    clearExtraOutputs (buffer, totalIn, totalOut);
+    spectrumFeed.pushOutput (buffer.getArrayOfReadPointers(), outCh, n);
+    meters.update (selvarin::LevelMeters::Side::output, buffer.getArrayOfReadPointers(), outCh, n);
+
+    if (n > 0)
+        meters.publish (outCh);
 }
 
 double SelvarinAudioProcessor::getTailLengthSeconds() const { return std::numeric_limits<double>::infinity(); }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "metering/LevelMeters.h"
+#include "metering/SpectrumFeed.h"
 #include "params/EngineSettings.h"
 #include "params/Parameters.h"
 
@@ -52,6 +54,8 @@ public:
     void loadFactoryProgram (int index);
 
     selvarin::Parameters params;
+    /** Input and output samples for an open editor's spectrum analyser. */
+    selvarin::SpectrumFeed spectrumFeed;
     /** Bumped when a program or a saved state replaces the values wholesale; the editor polls it. */
     std::atomic<std::uint64_t> changeCounter { 0 };
 
@@ -65,5 +69,10 @@ private:
     selvarin::EngineSettings currentSettings;
     bool wasBypassed = false;
 
+public:
+    /** Input and output peak and RMS levels, published after every non-empty block. */
+    selvarin::LevelMeters meters;
+
+private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SelvarinAudioProcessor)
 };
