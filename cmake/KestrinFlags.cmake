@@ -24,9 +24,4 @@ if(_kestrin_san)
     # Applied globally so JUCE, GoogleTest-linked tests and our code agree.
     add_compile_options(${_kestrin_san})
     add_link_options(${_kestrin_san})
-    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-        # clang leaves the sanitizer runtime out of shared objects; the plug-in
-        # module takes it from the (instrumented) host that loads it.
-        add_link_options(-Wl,-z,undefs)
-    endif()
 endif()
