@@ -183,6 +183,54 @@ TEST (BandFilter, BiquadsFilterMatchesAWidePrecisionModel)
     EXPECT_LT (worst, 1e-5 * peak);
 }
 
+TEST (BandFilter, RecurrencesAddTheirTermsInTheFixedOrder)
+{
+    // Terms of very different size make every other order of the additions give another
+    // result, so these fixtures pin the order (and the state layout) bit for bit.
+    const double big = std::ldexp (1.0, 53);
+
+    {
+        // Section 0: b = (1, 0, 1, 0, 1), a = (1, 1, 1, 1, 1); section 1 passes through.
+        // ((((((1 + big) + 0.5) + 0.5) - big) + 1.5) - 0.5) = 1.
+        auto f = scalingSections (1.0, 1.0);
+        auto& s0 = f.design.coefficients.sections.sections[0];
+        s0.b = { 1.0, 0.0, 1.0, 0.0, 1.0 };
+        s0.a = { 1.0, 1.0, 1.0, 1.0, 1.0 };
+        const double before[8] = { 0.0, 0.5, 0.0, big, 0.5, -1.5, big, -0.5 }; // x1..x4, y1..y4
+        std::copy (before, before + 8, f.sectionState[0]);
+
+        EXPECT_EQ (f.processSample (1.0f), 1.0f);
+
+        const double after[8] = { 1.0, 0.0, 0.5, 0.0, 1.0, 0.5, -1.5, big };
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ (f.sectionState[0][i], after[i]) << "slot " << i;
+    }
+
+    {
+        // Biquad 0: gain 1, a1 = 1, a2 = 1; ((1 + big) - big) - 0.5 = -0.5.
+        auto f = scalingBiquads (1.0, 1.0, 1.0, 1.0);
+        f.design.coefficients.biquads.biquads[0] = { 1.0, 1.0, 1.0 };
+        const double before[4] = { 0.0, -big, big, 0.5 }; // x1, x2, y1, y2
+        std::copy (before, before + 4, f.biquadState[0]);
+
+        EXPECT_EQ (f.processSample (1.0f), -0.5f);
+
+        const double after[4] = { 1.0, 0.0, -0.5, big };
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ (f.biquadState[0][i], after[i]) << "slot " << i;
+    }
+
+    {
+        // The gain multiplies both inputs separately: g (1 - x2) would round 1 + big away.
+        auto f = scalingBiquads (1.0, 1.0, 1.0, 1.0);
+        f.design.coefficients.biquads.biquads[0] = { 0.1, 1.0, 0.0 };
+        f.biquadState[0][1] = -big;
+        f.biquadState[0][2] = 0.1 * big;
+
+        EXPECT_EQ (f.processSample (1.0f), 0.125f);
+    }
+}
+
 TEST (BandFilter, OverRangeSectionOutputResetsAndYieldsZero)
 {
     // The largest float itself passes; anything beyond resets both states.

@@ -82,6 +82,23 @@ TEST (ExactSum, AddingZeroOrTheNegationLeavesTheExpectedTerms)
     EXPECT_EQ (sumOf ({ 2.5, -2.5 }).count, 0u);
 }
 
+TEST (ExactSum, AddingZeroStillCarriesThroughTheTerms)
+{
+    // Adding zero keeps the value, but it re-runs the carry, so two neighbouring terms
+    // whose sum is exact merge into one: products add their zero rounding errors this
+    // way, and their term layouts depend on it.
+    ExactSum s = sumOf ({ -std::ldexp (1.0, 53), -0.5, std::ldexp (1.0, 53) + 12.0 });
+    ASSERT_EQ (s.count, 2u);
+    ASSERT_EQ (s.terms[0], -0.5);
+    ASSERT_EQ (s.terms[1], 12.0);
+
+    s.add (0.0);
+    EXPECT_TRUE (s.valid);
+    ASSERT_EQ (s.count, 1u);
+    EXPECT_EQ (s.terms[0], 11.5);
+    EXPECT_EQ (s.terms[1], 0.0);
+}
+
 TEST (ExactSum, NonFiniteOrOverflowingAddInvalidates)
 {
     struct Case { const char* name; std::initializer_list<double> values; };
