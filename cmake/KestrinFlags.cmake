@@ -25,3 +25,19 @@ if(_kestrin_san)
     add_compile_options(${_kestrin_san})
     add_link_options(${_kestrin_san})
 endif()
+
+# How every JUCE build in this project is configured (the plug-in, and the
+# hosting library of the test harness and tools).
+add_library(kestrin_juce_config INTERFACE)
+target_compile_definitions(kestrin_juce_config INTERFACE
+    # The default would need VST2 headers, which Debian's JUCE does not carry.
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    # Debian strips JUCE's bundled codecs; nothing here needs a browser or curl.
+    JUCE_USE_FLAC=0
+    JUCE_USE_OGGVORBIS=0
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0
+    # Assertions on in every build but Release, so tests see them.
+    $<$<NOT:$<CONFIG:Release>>:JUCE_FORCE_DEBUG=1>)
