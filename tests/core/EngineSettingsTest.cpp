@@ -126,3 +126,71 @@ TEST (FactoryPrograms, EveryProgramRoundTripsThroughASnapshot)
     EXPECT_EQ (factoryPrograms[0].settings.level[0], 1.7881393e-7f);
     EXPECT_EQ (factoryPrograms[3].settings.edge[2], static_cast<double> (4073.7915f));
 }
+
+TEST (FactoryPrograms, ValuesMatchIndependentlyComputedFingerprints)
+{
+    // Per program: its name, its curve and the sum over drives 1-4, levels 1-4, edges 1-5,
+    // input and output, the i-th value weighted by i (from 1), in double. The sums were
+    // computed independently of this code, so a mistyped value or two values swapped within
+    // a program fail here, where a test that compares the table with itself cannot.
+    struct Fingerprint { const char* name; int curve; double weightedSum; };
+    const Fingerprint expected[numFactoryPrograms] = {
+        { "Default",             0, 344958.1992148757 },
+        { "DrumSmasher",         0, 292558.85879802704 },
+        { "AnalogDrums",         1, 228508.03399896622 },
+        { "DrumsOfDoom",         1, 295839.06043186784 },
+        { "DrumSqueeze",         2, 274224.2695790231 },
+        { "Tightener",           2, 249534.35807681084 },
+        { "GrungeKord",          3, 328056.3139137425 },
+        { "Resofuzz",            2, 145914.61036318867 },
+        { "BigNoiseKord",        3, 166323.76517933607 },
+        { "Acoustifuzz",         3, 252144.6848628819 },
+        { "KordBright",          4, 247803.437784665 },
+        { "ChordRez",            1, 319673.0481903948 },
+        { "PowerChord",          1, 327071.71321213245 },
+        { "KordKrunch+Hi",       4, 179513.33626008034 },
+        { "Basic Lead",          2, 112887.60527133942 },
+        { "Cutting Lead",        0, 83087.13734817505 },
+        { "60s Lead",            1, 108961.674959898 },
+        { "Clean Licks",         4, 171602.79319310188 },
+        { "Light Fuzz",          4, 313001.15306437016 },
+        { "Narrow Minded",       2, 118154.26422166824 },
+        { "Crystal Lead",        3, 349957.3833171725 },
+        { "Ripping Aluminium",   3, 245327.61071324348 },
+        { "Heat The Seat",       3, 364882.54029917717 },
+        { "Disaster Area",       3, 427182.78870022297 },
+        { "High Speed Fuzz",     4, 359557.86711883545 },
+        { "Sulking Rhythm",      3, 363836.1771092415 },
+        { "Bright Notes",        1, 345063.4868592024 },
+        { "Fuzz Bass",           0, 345055.38686698675 },
+        { "Extra Top",           2, 361776.1213887334 },
+        { "Fuzz Bass Deluxe",    1, 344851.9868608117 },
+        { "Dangerous",           2, 433524.7073842287 },
+        { "Very Dangerous",      1, 342061.27842879295 },
+        { "Really Dangerous",    3, 342856.69329094887 },
+        { "Garage Drums",        3, 225180.05968028307 },
+        { "Bathroom Blues",      0, 341801.71145391464 },
+        { "Underground Noise",   0, 345259.7396181226 },
+        { "Storm Groove",        0, 380704.95595252514 },
+        { "Tight Drums",         0, 113678.85825264454 },
+        { "Quaker",              0, 400387.8336144686 },
+        { "Gothic Whisper",      1, 337343.50401461124 },
+        { "Fuzz Drums",          3, 420482.960983336 },
+    };
+
+    for (int n = 0; n < numFactoryPrograms; ++n)
+    {
+        const auto& s = factoryPrograms[n].settings;
+        double sum = 0.0, weight = 1.0;
+        for (float v : s.drive) sum += weight++ * (double) v;
+        for (float v : s.level) sum += weight++ * (double) v;
+        for (double v : s.edge) sum += weight++ * v;
+        sum += weight++ * (double) s.inputGain;
+        sum += weight++ * (double) s.outputGain;
+
+        EXPECT_STREQ (factoryPrograms[n].name, expected[n].name) << n;
+        EXPECT_EQ (s.curve, expected[n].curve) << expected[n].name;
+        EXPECT_EQ (sum, expected[n].weightedSum) << expected[n].name;
+        EXPECT_FALSE (s.bypass[0] || s.bypass[1] || s.bypass[2] || s.bypass[3]) << expected[n].name;
+    }
+}

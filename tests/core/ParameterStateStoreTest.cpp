@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <memory>
+
 using selvarin::ParameterSnapshot;
 using selvarin::ParameterStateStore;
 using Probe = selvarin::ParameterStateStoreProbe;
@@ -143,4 +146,13 @@ TEST (ParameterStateStore, LosingPublishFreesItsSlotAndReappliesOnTheWinnersSnap
     EXPECT_EQ (snap.value[6], 66.0f);
     EXPECT_EQ (Probe::version (store), 2u) << "one version per successful update";
     EXPECT_EQ (countNonFreeSlots (store), 1) << "the loser's claimed slot is free again";
+}
+
+TEST (ParameterStateStore, SharedStoreKeepsEverySlotOnItsOwnCacheLine)
+{
+    // The parameter model creates the store with make_shared; the slots must still start on
+    // 64-byte boundaries so that readers and writers of neighbouring slots do not share a line.
+    const auto store = std::make_shared<ParameterStateStore>();
+    for (std::uint64_t i = 0; i < ParameterStateStore::numSlots; ++i)
+        EXPECT_EQ (reinterpret_cast<std::uintptr_t> (Probe::slotAddress (*store, i)) % 64, 0u) << "slot " << i;
 }

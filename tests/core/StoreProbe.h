@@ -18,6 +18,8 @@ struct ParameterStateStoreProbe
         s.slots[slot].state.store (value);
     }
 
+    static const void* slotAddress (const ParameterStateStore& s, std::uint64_t slot) { return &s.slots[slot]; }
+
     static std::uint64_t currentSlot (const ParameterStateStore& s) { return s.sequenceWord() & ParameterStateStore::slotMask; }
     static std::uint64_t version (const ParameterStateStore& s) { return s.sequenceWord() >> 6; }
 };

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <thread>
 
 using selvarin::PhysicalParameter;
@@ -77,6 +78,11 @@ TEST_F (ParameterModel, TableAsTheHostSeesIt)
         EXPECT_EQ (param->getLabel(), row.label);
         EXPECT_EQ (param->getNormalisableRange().start, row.start) << row.id;
         EXPECT_EQ (param->getNormalisableRange().end, row.end) << row.id;
+        EXPECT_FALSE (param->getNormalisableRange().symmetricSkew) << row.id;
+        if (std::string (row.label) == "Hz")
+            EXPECT_NEAR (param->getNormalisableRange().skew, 0.2024252f, 1e-6f) << row.id;
+        else
+            EXPECT_EQ (param->getNormalisableRange().skew, 1.0f) << row.id;
         EXPECT_EQ (param->getNumSteps(), row.steps) << row.id;
         EXPECT_EQ (param->isDiscrete(), row.discrete) << row.id;
         EXPECT_FALSE (param->isBoolean());

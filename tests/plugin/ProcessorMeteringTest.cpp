@@ -1,5 +1,7 @@
 // How the processor drives the meters and the spectrum feed through the host's
 // calls: preparation fallbacks, empty blocks, bypass transitions and channel counts.
+#include "../core/MeteringProbe.h"
+#include "../core/StoreProbe.h"
 #include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>
@@ -168,4 +170,33 @@ TEST_F (ProcessorFeed, MonoLayoutMetersOneChannel)
     EXPECT_EQ (block.inPeak[0], 0.5f);
     EXPECT_EQ (block.inPeak[1], 0.0f);
     EXPECT_EQ (block.outPeak[1], 0.0f);
+}
+
+TEST_F (ProcessorFeed, EachBlockReadsTheStoreAndABlockThatCannotKeepsThePreviousSettings)
+{
+    using StoreProbe = selvarin::ParameterStateStoreProbe;
+    using FeedProbe = selvarin::SpectrumFeedProbe;
+
+    OpenEditor editor (feed());
+    run (256, false, 0.25f); // samples 0..255 at 0 dB
+
+    // A new input gain is published, but the slot holding it refuses readers for one block
+    // (as if writers kept publishing): that block runs on, and feeds, the old 0 dB.
+    processor.params.getParameter ("input").setPhysicalValue (6.0f);
+    auto& store = *processor.params.store;
+    const auto slot = StoreProbe::currentSlot (store);
+    StoreProbe::setState (store, slot, selvarin::ParameterStateStore::claimedState);
+    run (1000, false, 0.25f); // samples 256..1255
+    StoreProbe::setState (store, slot, 1);
+
+    for (std::uint64_t p = 256; p < 1256; ++p)
+        ASSERT_EQ (FeedProbe::sample (feed(), 0, p), 0.25f) << p;
+
+    // The next block reads the new gain and glides to it over 10 ms (480 samples).
+    run (1000, false, 0.25f); // samples 1256..2255
+    const float gain = (float) std::pow (10.0, 6.0 * 0.05);
+    EXPECT_EQ (FeedProbe::sample (feed(), 0, 1256), 0.25f) << "the first sample still uses the old gain";
+    EXPECT_GT (FeedProbe::sample (feed(), 0, 1257), 0.25f);
+    for (std::uint64_t p = 1256 + 480; p < 2256; ++p)
+        ASSERT_EQ (FeedProbe::sample (feed(), 0, p), 0.25f * gain) << p;
 }
