@@ -9,8 +9,8 @@ target_compile_options(kestrin_flags INTERFACE
     -Wall -Wextra -Wshadow
     -ffp-contract=off -fno-fast-math)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    # False positives from JUCE's ListenerList under GCC 12.
-    target_compile_options(kestrin_flags INTERFACE -Wno-dangling-pointer)
+    # GCC 12 false positives inside JUCE (ListenerList; atomics in juce_dsp).
+    target_compile_options(kestrin_flags INTERFACE -Wno-dangling-pointer -Wno-stringop-overflow)
 endif()
 
 if(KESTRIN_SANITIZER STREQUAL "address")
