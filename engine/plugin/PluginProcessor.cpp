@@ -12,6 +12,12 @@ bool isProgramNumber (int index) noexcept
     return static_cast<unsigned> (index) < static_cast<unsigned> (selvarin::numFactoryPrograms);
 }
 
+/** The rate the engine runs at: designs and glide lengths need a finite rate in a sane range. */
+double engineRateFor (double hostRate) noexcept
+{
+    return std::isfinite (hostRate) ? juce::jlimit (8000.0, 384000.0, hostRate) : 44100.0;
+}
+
 /** Clears the output channels that have no input counterpart. */
 void clearExtraOutputs (juce::AudioBuffer<float>& buffer, int totalIn, int totalOut)
 {
@@ -39,6 +45,9 @@ void SelvarinAudioProcessor::prepareToPlay (double sampleRate, int)
 {
     params.sampleRate.store (static_cast<float> (sampleRate), std::memory_order_relaxed);
     currentSettings = selvarin::toEngineSettings (params.store->read());
+    engine.sampleRate = engineRateFor (sampleRate);
+    engine.reset();
+    engine.setParameters (currentSettings);
     wasBypassed = false;
     meters.prepare (sampleRate);
     spectrumFeed.prepare (sampleRate, currentSettings.inputGain);
@@ -49,6 +58,7 @@ void SelvarinAudioProcessor::reset() { resetAudioSide(); }
 
 void SelvarinAudioProcessor::resetAudioSide()
 {
+    engine.reset();
     wasBypassed = false;
     meters.reset();
     spectrumFeed.reset();
@@ -70,6 +80,7 @@ void SelvarinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
     if (wasBypassed)
     {
+        engine.reset();
         spectrumFeed.reset();
         wasBypassed = false;
     }
@@ -78,7 +89,9 @@ void SelvarinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     if (params.store->read (snapshot, maxReadAttemptsPerBlock))
         currentSettings = selvarin::toEngineSettings (snapshot);
 
+    engine.setParameters (currentSettings);
     spectrumFeed.pushInput (buffer.getArrayOfReadPointers(), inCh, n, currentSettings.inputGain, false);
+    engine.process (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), n);
     spectrumFeed.pushOutput (buffer.getArrayOfReadPointers(), outCh, n);
     meters.update (selvarin::LevelMeters::Side::output, buffer.getArrayOfReadPointers(), outCh, n);
 
@@ -96,6 +109,8 @@ void SelvarinAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buf
 
     meters.update (selvarin::LevelMeters::Side::input, buffer.getArrayOfReadPointers(), inCh, n);
     spectrumFeed.pushInput (buffer.getArrayOfReadPointers(), inCh, n, 0.0f, true);
+    if (! wasBypassed)
+        engine.reset();
     wasBypassed = true;
     midi.clear();
     clearExtraOutputs (buffer, totalIn, totalOut);

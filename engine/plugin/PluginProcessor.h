@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/BandEngine.h"
 #include "metering/LevelMeters.h"
 #include "metering/SpectrumFeed.h"
 #include "params/EngineSettings.h"
@@ -66,6 +67,8 @@ private:
     /** The shared body of releaseResources and reset. */
     void resetAudioSide();
 
+    /** The four-band distortion, with edge cross-fades; only the audio-side calls touch it. */
+    selvarin::BandEngine engine { true };
     selvarin::EngineSettings currentSettings;
     bool wasBypassed = false;
 

@@ -175,3 +175,41 @@ TEST_F (Hosted, ProcessesBlocksOfManySizesInMonoAndStereo)
         p.releaseResources();
     }
 }
+
+TEST_F (Hosted, ProcessedAudioIsDistortedAndBypassedAudioIsNot)
+{
+    // Program 5 drives the bands hard: the output must differ clearly from the input, and
+    // the host's bypass must hand the input back untouched.
+    instance().setCurrentProgram (5);
+    instance().prepareToPlay (48000.0, 512);
+
+    double phase = 0.0;
+    float largestChange = 0.0f;
+    for (int block = 0; block < 8; ++block)
+    {
+        const auto input = sineBlock (2, 512, phase);
+        auto buffer = input;
+        juce::MidiBuffer midi;
+        instance().processBlock (buffer, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+            {
+                ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)));
+                largestChange = juce::jmax (largestChange, std::abs (buffer.getSample (ch, i) - input.getSample (ch, i)));
+            }
+    }
+    EXPECT_GT (largestChange, 0.05f);
+
+    auto* bypass = instance().getBypassParameter();
+    ASSERT_NE (bypass, nullptr);
+    bypass->setValueNotifyingHost (1.0f);
+    pumpMessages (50);
+    const auto input = sineBlock (2, 512, phase);
+    auto buffer = input;
+    juce::MidiBuffer midi;
+    instance().processBlock (buffer, midi);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 512; ++i)
+            ASSERT_EQ (buffer.getSample (ch, i), input.getSample (ch, i)) << ch << ", " << i;
+    instance().releaseResources();
+}

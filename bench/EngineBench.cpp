@@ -1,0 +1,230 @@
+// Cost of the band engine on stereo audio at 48 kHz, in 64- and 512-sample blocks: the steady
+// path per second of audio and as a real-time factor, the ramping path relative to it (during
+// a curve morph and during four cross-fades), and the eight band filters alone as the floor,
+// so the engine's own overhead over its filters shows as a ratio.
+#include "dsp/BandEngine.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <vector>
+
+using namespace selvarin;
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+constexpr double rate = 48000.0;
+constexpr int frames = 96000; // 2 s of audio per run
+constexpr int runs = 7;
+constexpr double audioSeconds = frames / rate;
+
+volatile float sink = 0.0f;
+
+struct Source
+{
+    std::vector<float> channel[2];
+
+    Source()
+    {
+        std::mt19937 rng (3);
+        std::uniform_real_distribution<float> noise (-0.1f, 0.1f);
+        for (int c = 0; c < 2; ++c)
+        {
+            channel[c].resize (frames);
+            for (int i = 0; i < frames; ++i)
+                channel[c][(std::size_t) i] = noise (rng) + 0.2f * (float) std::sin (0.01 * i * (c + 1))
+                                            + 0.15f * (float) std::sin (0.31 * i) + 0.1f * (float) std::sin (1.7 * i);
+        }
+    }
+};
+
+struct Work
+{
+    float data[2][512];
+    float* pointers[2] { data[0], data[1] };
+
+    void load (const Source& s, int position, int blockSize)
+    {
+        for (int c = 0; c < 2; ++c)
+            std::memcpy (data[c], s.channel[c].data() + position, sizeof (float) * (std::size_t) blockSize);
+    }
+
+    void keep (int blockSize)
+    {
+        sink = sink + data[0][blockSize - 1] + data[1][blockSize / 2];
+    }
+};
+
+struct Timing
+{
+    double secondsPerAudioSecond = 1e300; ///< the whole run, best of the runs
+    double flaggedShare = 0.0;            ///< share of that run's time spent in flagged blocks
+    int flaggedBlocks = 0;
+};
+
+/**
+    Runs `body (position)` over 2 s of audio in blocks, `runs` times, and keeps the fastest run.
+    `body` returns true for blocks it wants counted apart (those that start new designs).
+*/
+template <typename Body>
+Timing timeBlocks (int blockSize, Body&& body)
+{
+    Timing best;
+    for (int run = 0; run < runs; ++run)
+    {
+        double total = 0.0, flagged = 0.0;
+        int flaggedBlocks = 0;
+        for (int position = 0; position + blockSize <= frames; position += blockSize)
+        {
+            const auto start = Clock::now();
+            const bool flag = body (position);
+            const double seconds = std::chrono::duration<double> (Clock::now() - start).count();
+            total += seconds;
+            if (flag)
+            {
+                flagged += seconds;
+                ++flaggedBlocks;
+            }
+        }
+        const double perAudioSecond = total / audioSeconds;
+        if (perAudioSecond < best.secondsPerAudioSecond)
+            best = { perAudioSecond, flagged / total, flaggedBlocks };
+    }
+    return best;
+}
+
+EngineSettings typicalSettings()
+{
+    EngineSettings s;
+    const float drive[4] { 6.0f, 9.0f, 12.0f, 3.0f };
+    const float level[4] { -2.0f, 0.0f, -4.0f, 1.0f };
+    for (int b = 0; b < 4; ++b)
+    {
+        s.drive[b] = drive[b];
+        s.level[b] = level[b];
+    }
+    s.curve = 2;
+    return s;
+}
+
+BandEngine preparedEngine (const EngineSettings& s)
+{
+    BandEngine engine (true);
+    engine.sampleRate = rate;
+    engine.reset();
+    engine.setParameters (s);
+    return engine;
+}
+
+void printRow (int blockSize, const char* what, const Timing& t, const char* relativeTo, double reference)
+{
+    std::printf ("  %4d  %-44s %8.3f ms   %8.0f x", blockSize, what, t.secondsPerAudioSecond * 1e3, 1.0 / t.secondsPerAudioSecond);
+    if (relativeTo != nullptr)
+        std::printf ("   %5.2f x %s", t.secondsPerAudioSecond / reference, relativeTo);
+    std::printf ("\n");
+}
+} // namespace
+
+int main()
+{
+#ifndef __OPTIMIZE__
+    std::printf ("WARNING: benchmark built without optimisation; figures are not representative\n");
+#endif
+    std::printf ("Band engine, stereo at 48 kHz, best of %d runs over %.0f s of audio each\n", runs, audioSeconds);
+    std::printf ("  block  %-44s %11s   %10s   %s\n", "what", "CPU per s", "real time", "relative");
+
+    const Source source;
+    const auto settings = typicalSettings();
+
+    for (const int blockSize : { 64, 512 })
+    {
+        Work work;
+
+        // Floor: the eight filters the engine runs, their outputs summed, nothing else.
+        BandFilter filters[2][4];
+        for (auto& channel : filters)
+            for (int b = 0; b < 4; ++b)
+                channel[b].configure (rate, settings.edge[b], settings.edge[b + 1], true);
+        const auto floor = timeBlocks (blockSize, [&] (int position)
+        {
+            work.load (source, position, blockSize);
+            for (int c = 0; c < 2; ++c)
+            {
+                for (int i = 0; i < blockSize; ++i)
+                {
+                    const float x = work.data[c][i];
+                    work.data[c][i] = ((filters[c][0].processSample (x) + filters[c][1].processSample (x))
+                                       + filters[c][2].processSample (x)) + filters[c][3].processSample (x);
+                }
+                for (auto& f : filters[c])
+                    f.flushTinyOutputs();
+            }
+            work.keep (blockSize);
+            return false;
+        });
+
+        // Steady: settings given every block, unchanged, as the processor does.
+        auto steadyEngine = preparedEngine (settings);
+        const auto steady = timeBlocks (blockSize, [&] (int position)
+        {
+            work.load (source, position, blockSize);
+            steadyEngine.setParameters (settings);
+            steadyEngine.process (work.pointers, 2, blockSize);
+            work.keep (blockSize);
+            return false;
+        });
+        if (steadyEngine.ramps.anyActive())
+            std::printf ("WARNING: the steady run was gliding\n");
+
+        // Curve morph: the curve flips between 1 and 5 every block, so every block glides.
+        auto morphEngine = preparedEngine (settings);
+        auto curveA = settings, curveB = settings;
+        curveA.curve = 0;
+        curveB.curve = 4;
+        int flips = 0;
+        const auto morph = timeBlocks (blockSize, [&] (int position)
+        {
+            work.load (source, position, blockSize);
+            morphEngine.setParameters ((++flips & 1) ? curveA : curveB);
+            morphEngine.process (work.pointers, 2, blockSize);
+            work.keep (blockSize);
+            return false;
+        });
+
+        // Four cross-fades: whenever the fades have ended, all five edges move again, so the
+        // bands are nearly always fading; the blocks that start fades also design 8 filters.
+        auto fadeEngine = preparedEngine (settings);
+        auto edgesA = settings, edgesB = settings;
+        const double moved[5] { 40.0, 180.0, 1000.0, 5000.0, 18000.0 };
+        std::copy (std::begin (moved), std::end (moved), edgesB.edge);
+        int moves = 0;
+        const auto fades = timeBlocks (blockSize, [&] (int position)
+        {
+            work.load (source, position, blockSize);
+            const bool starting = ! fadeEngine.crossfades[0].active;
+            if (starting)
+                fadeEngine.setParameters ((++moves & 1) ? edgesB : edgesA);
+            fadeEngine.process (work.pointers, 2, blockSize);
+            work.keep (blockSize);
+            return starting;
+        });
+        const int blocks = frames / blockSize;
+        const double otherAudioSeconds = (blocks - fades.flaggedBlocks) * blockSize / rate;
+        const Timing fadesWithoutStarts { fades.secondsPerAudioSecond * audioSeconds * (1.0 - fades.flaggedShare) / otherAudioSeconds, 0.0, 0 };
+
+        printRow (blockSize, "filter bank alone (8 BandFilters), floor", floor, nullptr, 0.0);
+        printRow (blockSize, "steady path", steady, "floor", floor.secondsPerAudioSecond);
+        printRow (blockSize, "ramping path: curve morph", morph, "steady", steady.secondsPerAudioSecond);
+        printRow (blockSize, "ramping path: four cross-fades, all blocks", fades, "steady", steady.secondsPerAudioSecond);
+        std::printf ("  %4d    of which %d blocks started fades (8 designs each): %.1f %% of the time\n",
+                     blockSize, fades.flaggedBlocks, fades.flaggedShare * 100.0);
+        printRow (blockSize, "ramping path: four cross-fades, other blocks", fadesWithoutStarts, "steady", steady.secondsPerAudioSecond);
+    }
+
+    return sink == 12345.0f ? 1 : 0;
+}

@@ -1,0 +1,97 @@
+// The processor's processing calls stay off the heap and off locks with the engine running:
+// parameter glides, edge moves that design filters and start cross-fades, bypass entry and
+// exit (engine resets), empty and mono blocks, and an open editor's spectrum feed.
+#include "AllocationCounter.h"
+#include "plugin/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace
+{
+struct Step
+{
+    std::function<void (SelvarinAudioProcessor&)> change; ///< made outside the counted calls
+    bool bypassed;
+    int samples;
+    bool mono;
+};
+} // namespace
+
+TEST (ProcessorAllocation, ProcessingCallsNeverAllocateOrLock)
+{
+    SelvarinAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    processor.spectrumFeed.openEditors.fetch_add (1); // the feed writes its rings too
+
+    const auto set = [] (const char* id, float v)
+    {
+        return [id, v] (SelvarinAudioProcessor& p) { p.params.getParameter (id).setPhysicalValue (v); };
+    };
+    const auto nothing = [] (SelvarinAudioProcessor&) {};
+
+    const std::vector<Step> steps {
+        { nothing, false, 512, false },
+        { set ("output", -6.0f), false, 512, false },
+        { set ("shape", 4.0f), false, 64, false },
+        { set ("solo", 3.0f), false, 512, true },
+        { set ("bypass1", 1.0f), false, 512, false },
+        { set ("edge1", 300.0f), false, 64, false },   // fades start: new designs in the block
+        { set ("edge3", 6000.0f), false, 512, false }, // moved again during the fades
+        { set ("edge2", 1200.0f), false, 512, false },
+        { set ("edge2", 1200.0f), false, 1024, false },
+        { set ("input", 12.0f), true, 512, false },     // bypass begins: engine reset
+        { nothing, true, 512, true },
+        { set ("mix", 0.4f), false, 512, false },       // bypass ends: engine and feed reset
+        { nothing, false, 0, false },
+        { set ("edge0", 200.0f), false, 128, true },
+        { set ("edge4", 900.0f), false, 333, false },
+    };
+
+    juce::AudioBuffer<float> stereo (2, 1024), mono (1, 1024);
+    juce::MidiBuffer midi;
+    alloc_counter::Counts total;
+
+    for (int round = 0; round < 3; ++round)
+    {
+        for (const auto& step : steps)
+        {
+            step.change (processor);
+            auto& source = step.mono ? mono : stereo;
+            for (int ch = 0; ch < source.getNumChannels(); ++ch)
+                for (int i = 0; i < 1024; ++i)
+                    source.setSample (ch, i, 0.5f * std::sin (0.05f * (float) (i + 7 * ch + 100 * round)));
+            juce::AudioBuffer<float> block (source.getArrayOfWritePointers(), source.getNumChannels(), step.samples);
+
+            alloc_counter::startCounting();
+            if (step.bypassed)
+                processor.processBlockBypassed (block, midi);
+            else
+                processor.processBlock (block, midi);
+            const auto counts = alloc_counter::stopCounting();
+            total.heapCalls += counts.heapCalls;
+            total.locks += counts.locks;
+        }
+        processor.params.getParameter ("edge1").setPhysicalValue (136.0f + (float) round);
+    }
+
+    EXPECT_EQ (total.heapCalls, 0u);
+    EXPECT_EQ (total.locks, 0u);
+    processor.spectrumFeed.openEditors.fetch_sub (1);
+}
+
+TEST (ProcessorAllocation, CounterSeesTheFrameworksHeap)
+{
+    alloc_counter::startCounting();
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        buffer.clear();
+    }
+    const auto counts = alloc_counter::stopCounting();
+    if (alloc_counter::countsCAllocatorAndLocks())
+    {
+        EXPECT_GE (counts.heapCalls, 2u) << "an audio buffer allocates and frees its block";
+    }
+}
