@@ -54,6 +54,16 @@ public:
     */
     void applyProgram (const EngineSettings& program, bool withGestures, std::int32_t programIndex);
 
+    /** The saved state: a "SelvarinState" tree of version 4 with the program index and one "PARAM" child per parameter. */
+    juce::ValueTree toValueTree() const;
+
+    /**
+        Reads a saved state of version 1 to 4 strictly and applies it with one store
+        update, then tells the listeners (no gestures). Returns false and changes
+        nothing when anything in the tree is malformed or out of range.
+    */
+    bool loadFromValueTree (const juce::ValueTree& tree);
+
 private:
     JUCE_DECLARE_NON_COPYABLE (Parameters)
 };

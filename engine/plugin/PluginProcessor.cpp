@@ -1,6 +1,7 @@
 #include "plugin/PluginProcessor.h"
 
 #include "params/FactoryPrograms.h"
+#include "state/StateFormat.h"
 
 #include <cmath>
 #include <limits>
@@ -31,7 +32,8 @@ SelvarinAudioProcessor::SelvarinAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      params (*this)
+      params (*this),
+      history (*this, params)
 {
     params.applyProgram (selvarin::factoryPrograms[0].settings, false, 0);
     ++changeCounter;
@@ -142,6 +144,9 @@ void SelvarinAudioProcessor::setCurrentProgram (int index)
         params.applyProgram (selvarin::factoryPrograms[index].settings, false, index);
         ++changeCounter;
     }
+
+    // Whatever the index: a span open now began before the host's change.
+    history.clear();
 }
 
 void SelvarinAudioProcessor::loadFactoryProgram (int index)
@@ -160,9 +165,24 @@ const juce::String SelvarinAudioProcessor::getProgramName (int index)
 
 void SelvarinAudioProcessor::changeProgramName (int, const juce::String&) {}
 
-// No saved-state format yet: nothing is written and nothing is read.
-void SelvarinAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
-void SelvarinAudioProcessor::setStateInformation (const void*, int) {}
+void SelvarinAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    if (const auto xml = params.toValueTree().createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void SelvarinAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes < 1 || sizeInBytes > selvarin::stateFormat::maxStateBytes)
+        return;
+
+    const auto xml = selvarin::readStateXml (data, sizeInBytes);
+    if (xml == nullptr || ! params.loadFromValueTree (juce::ValueTree::fromXml (*xml)))
+        return;
+
+    ++changeCounter;
+    history.clear();
+}
 
 bool SelvarinAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {

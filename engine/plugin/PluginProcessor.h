@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/BandEngine.h"
+#include "history/EditHistory.h"
 #include "metering/LevelMeters.h"
 #include "metering/SpectrumFeed.h"
 #include "params/EngineSettings.h"
@@ -55,6 +56,8 @@ public:
     void loadFactoryProgram (int index);
 
     selvarin::Parameters params;
+    /** Undo and redo of the parameter gestures; the host's program and state calls clear it. */
+    selvarin::EditHistory history;
     /** Input and output samples for an open editor's spectrum analyser. */
     selvarin::SpectrumFeed spectrumFeed;
     /** Bumped when a program or a saved state replaces the values wholesale; the editor polls it. */

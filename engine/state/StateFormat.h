@@ -1,0 +1,42 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cstdint>
+#include <memory>
+
+namespace selvarin
+{
+
+/** Names and limits of the saved state: a "SelvarinState" tree with one "PARAM" child per parameter. */
+namespace stateFormat
+{
+    inline const juce::Identifier rootType { "SelvarinState" };
+    inline const juce::Identifier paramType { "PARAM" };
+    inline const juce::Identifier factoryProgram { "factoryProgram" };
+    inline const juce::Identifier stateVersion { "stateVersion" };
+    inline const juce::Identifier id { "id" };
+    inline const juce::Identifier value { "value" };
+
+    /** The version written; versions 1 to this one are read. */
+    inline constexpr std::int32_t currentVersion = 4;
+    /** Larger state data is ignored unread. */
+    inline constexpr int maxStateBytes = 1048576;
+    /** Deeper XML is refused unparsed: the format nests two levels, and the framework's parser recurses. */
+    inline constexpr int maxXmlDepth = 64;
+} // namespace stateFormat
+
+/** parseStrictIntText on the property's text; out is written only on success. */
+bool parseStrictInt (const juce::var& value, std::int32_t& out);
+
+/**
+    Unwraps the framework's binary XML block (magic "VC2!", length, XML text, 0 byte)
+    and parses it, as AudioProcessor::getXmlFromBinary does. Data whose XML text is
+    not valid UTF-8 or nests deeper than maxXmlDepth yields nothing, so the framework's
+    decoder never reads past the end of the host's data and its recursive parser
+    never runs out of stack. Text content, which a value tree cannot hold, is
+    removed. Null when nothing could be read.
+*/
+std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes);
+
+} // namespace selvarin
