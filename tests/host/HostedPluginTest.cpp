@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 using kestrin::hosting::HostedPlugin;
 
@@ -132,7 +133,7 @@ TEST_F (Hosted, ProgramNamesAndSelection)
 
     // The program parameter moves and its text names the program. (JUCE's own host never
     // refreshes the other parameters' cached values after a program change; their values
-    // are read back through a saved state instead, once one exists.)
+    // are read back through a saved state instead: StateSaveAndRestoreShowsTheProgramsValues.)
     instance().setCurrentProgram (5);
     pumpMessages (100);
     EXPECT_EQ (instance().getCurrentProgram(), 5);
@@ -212,4 +213,71 @@ TEST_F (Hosted, ProcessedAudioIsDistortedAndBypassedAudioIsNot)
         for (int i = 0; i < 512; ++i)
             ASSERT_EQ (buffer.getSample (ch, i), input.getSample (ch, i)) << ch << ", " << i;
     instance().releaseResources();
+}
+
+TEST_F (Hosted, StateSaveAndRestoreShowsTheProgramsValues)
+{
+    // The host's cached values stay stale after a program change; a state round trip
+    // into the same instance brings them up to date.
+    instance().setCurrentProgram (5);
+    pumpMessages (50);
+
+    juce::MemoryBlock state;
+    instance().getStateInformation (state);
+    ASSERT_GT (state.getSize(), 9u);
+    EXPECT_EQ (std::memcmp (state.getData(), "VC2!", 4), 0);
+
+    instance().setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    pumpMessages (50);
+
+    struct Row { int index; const char* text; };
+    const Row rows[] = {
+        { 0, "1.00" }, { 1, "-11.50" }, { 2, "Curve 3" }, { 3, "All bands" },
+        { 4, "20.00" }, { 5, "6.00" }, { 6, "7.67" }, { 7, "8.50" },
+        { 8, "14.00" }, { 9, "12.00" }, { 10, "6.33" }, { 11, "12.00" },
+        { 12, "59.816" }, { 13, "94.9665" }, { 14, "752.643" }, { 15, "4929.5" }, { 16, "13877.5" },
+        { 17, "100.00" }, { 18, "Off" }, { 21, "Off" },
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ (textOf (r.index), r.text) << instance().getParameters()[r.index]->getName (64);
+    EXPECT_EQ (instance().getCurrentProgram(), 5);
+}
+
+TEST_F (Hosted, StateRoundTripBetweenTwoInstances)
+{
+    instance().setCurrentProgram (21);
+    pumpMessages (50);
+    auto& params = instance().getParameters();
+    for (int i : { 0, 3, 17, 19 })
+    {
+        params[i]->beginChangeGesture();
+        params[i]->setValueNotifyingHost (i == 3 ? 0.75f : 0.3f + 0.01f * static_cast<float> (i));
+        params[i]->endChangeGesture();
+    }
+    pumpMessages (50);
+
+    juce::MemoryBlock state;
+    instance().getStateInformation (state);
+
+    juce::String error;
+    auto other = kestrin::hosting::loadVst3Bundle (hostTestBundlePath, 48000.0, 512, error);
+    ASSERT_NE (other.instance, nullptr) << error;
+    other.instance->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    pumpMessages (50);
+
+    // The first instance's own cached values are refreshed by loading its state too.
+    instance().setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    pumpMessages (50);
+
+    const auto& otherParams = other.instance->getParameters();
+    for (int i = 0; i < 22; ++i)
+        EXPECT_EQ (otherParams[i]->getText (otherParams[i]->getValue(), 1024), textOf (i))
+            << params[i]->getName (64);
+    EXPECT_EQ (other.instance->getCurrentProgram(), 21);
+    EXPECT_EQ (otherParams[3]->getText (otherParams[3]->getValue(), 1024), "Band 3");
+    EXPECT_EQ (otherParams[19]->getText (otherParams[19]->getValue(), 1024), "Off");
+
+    juce::MemoryBlock again;
+    other.instance->getStateInformation (again);
+    EXPECT_TRUE (again == state) << "the restored instance saves the same block";
 }
