@@ -46,7 +46,7 @@ std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInByte
 {
     // The framework's own header checks, so that exactly the text it would decode is checked:
     // its decoder asserts on malformed UTF-8 and can read past the end of a truncated
-    // sequence, and its parser recurses once per nesting level.
+    // sequence, and its XML parser is only safe on plain XML (see isPlainXmlText).
     if (data == nullptr || sizeInBytes <= 8)
         return {};
 
@@ -62,7 +62,7 @@ std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInByte
     if (! juce::CharPointer_UTF8::isValidString (bytes + 8, textBytes))
         return {};
 
-    if (xmlNestingDepth ({ bytes + 8, static_cast<std::size_t> (textBytes) }) > stateFormat::maxXmlDepth)
+    if (! isPlainXmlText ({ bytes + 8, static_cast<std::size_t> (textBytes) }, stateFormat::maxXmlDepth))
         return {};
 
     auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);

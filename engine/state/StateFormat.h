@@ -31,11 +31,10 @@ bool parseStrictInt (const juce::var& value, std::int32_t& out);
 
 /**
     Unwraps the framework's binary XML block (magic "VC2!", length, XML text, 0 byte)
-    and parses it, as AudioProcessor::getXmlFromBinary does. Data whose XML text is
-    not valid UTF-8 or nests deeper than maxXmlDepth yields nothing, so the framework's
-    decoder never reads past the end of the host's data and its recursive parser
-    never runs out of stack. Text content, which a value tree cannot hold, is
-    removed. Null when nothing could be read.
+    and parses it, as AudioProcessor::getXmlFromBinary does, but only when the text
+    is valid UTF-8 and plain XML nested at most maxXmlDepth deep (isPlainXmlText):
+    the framework's decoder and parser are not safe on anything else. Text content,
+    which a value tree cannot hold, is removed. Null when nothing could be read.
 */
 std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes);
 

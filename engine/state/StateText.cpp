@@ -1,6 +1,7 @@
 #include "state/StateText.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <istream>
 #include <limits>
@@ -66,74 +67,252 @@ bool parseStateNumberText (std::string_view text, double& out)
 
 namespace
 {
-    /** The index just past the first occurrence of terminator at or after from; text.size() when none. */
-    std::size_t skipPast (std::string_view text, std::size_t from, std::string_view terminator)
+    /** A cursor over an XML text; every step checks the bounds, and running off the end fails. */
+    class PlainXmlReader
     {
-        const auto at = text.find (terminator, from);
-        return at == std::string_view::npos ? text.size() : at + terminator.size();
-    }
-} // namespace
+    public:
+        PlainXmlReader (std::string_view textToRead, int maxDepthToAllow)
+            : text (textToRead.substr (0, textToRead.find ('\0'))), maxDepth (maxDepthToAllow) {}
 
-int xmlNestingDepth (std::string_view text)
-{
-    int depth = 0;
-    int deepest = 0;
-    std::size_t i = 0;
-
-    while (i < text.size())
-    {
-        if (text[i] != '<')
+        bool read()
         {
-            ++i;
-            continue;
-        }
+            if (! skipProlog() || ! atStartTag())
+                return false;
 
-        const auto rest = text.substr (i);
-        if (rest.starts_with ("<!--"))
-            i = skipPast (text, i + 4, "-->");
-        else if (rest.starts_with ("<![CDATA["))
-            i = skipPast (text, i + 9, "]]>");
-        else if (rest.starts_with ("<?"))
-            i = skipPast (text, i + 2, "?>");
-        else if (rest.starts_with ("<!"))
-            i = skipPast (text, i + 2, ">");
-        else if (rest.starts_with ("</"))
-        {
-            depth = depth > 0 ? depth - 1 : 0;
-            i = skipPast (text, i + 2, ">");
-        }
-        else
-        {
-            deepest = std::max (deepest, ++depth);
+            int depth = 0;
+            bool empty = false;
+            if (! readStartTag (empty) || ++depth > maxDepth)
+                return false;
+            if (empty)
+                return true;
 
-            // Find the end of the tag, stepping over quoted attribute values.
-            std::size_t j = i + 1;
-            bool closed = false;
-            while (j < text.size())
+            // Element content, iteratively: the depth is only counted, never recursed into.
+            while (pos < text.size())
             {
-                const auto c = text[j];
-                if (c == '"' || c == '\'')
+                if (text[pos] == '&')
                 {
-                    const auto end = text.find (c, j + 1);
-                    j = end == std::string_view::npos ? text.size() : end + 1;
-                    continue;
+                    if (! readReference())
+                        return false;
                 }
-                if (c == '>')
+                else if (text[pos] != '<')
                 {
-                    closed = text[j - 1] == '/';
-                    ++j;
-                    break;
+                    ++pos;
                 }
-                ++j;
+                else if (startsWith ("</"))
+                {
+                    if (! skipPast (2, ">"))
+                        return false;
+                    if (--depth == 0)
+                        return true; // the rest is ignored
+                }
+                else if (startsWith ("<!--"))
+                {
+                    if (! skipPast (4, "-->"))
+                        return false;
+                }
+                else if (startsWith ("<![CDATA["))
+                {
+                    if (! skipPast (9, "]]>"))
+                        return false;
+                }
+                else if (atStartTag())
+                {
+                    if (! readStartTag (empty))
+                        return false;
+                    if (! empty && ++depth > maxDepth)
+                        return false;
+                }
+                else
+                {
+                    return false; // a processing instruction, a declaration or a stray '<'
+                }
             }
 
-            if (closed)
-                --depth; // an empty element
-            i = j;
+            return false; // the root element never closes
         }
-    }
 
-    return deepest;
+    private:
+        static bool isSpace (char c) noexcept { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+        static bool isNameStart (char c) noexcept
+        {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
+        }
+
+        static bool isNameChar (char c) noexcept
+        {
+            return isNameStart (c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+        }
+
+        bool startsWith (std::string_view prefix) const noexcept { return text.substr (pos).starts_with (prefix); }
+
+        /** At '<' followed by the first character of a name. */
+        bool atStartTag() const noexcept
+        {
+            return pos + 1 < text.size() && text[pos] == '<' && isNameStart (text[pos + 1]);
+        }
+
+        /** Moves past the first terminator that starts after the opener at pos, of openerLength bytes. */
+        bool skipPast (std::size_t openerLength, std::string_view terminator) noexcept
+        {
+            const auto at = text.find (terminator, pos + openerLength);
+            if (at == std::string_view::npos)
+                return false;
+            pos = at + terminator.size();
+            return true;
+        }
+
+        void skipSpace() noexcept
+        {
+            while (pos < text.size() && isSpace (text[pos]))
+                ++pos;
+        }
+
+        void skipName() noexcept
+        {
+            while (pos < text.size() && isNameChar (text[pos]))
+                ++pos;
+        }
+
+        bool skipProlog()
+        {
+            for (;;)
+            {
+                skipSpace();
+                if (startsWith ("<?"))
+                {
+                    if (! skipPast (2, "?>"))
+                        return false;
+                }
+                else if (startsWith ("<!--"))
+                {
+                    if (! skipPast (4, "-->"))
+                        return false;
+                }
+                else
+                {
+                    return true;
+                }
+            }
+        }
+
+        /** At '<' and a name character: the name, the attributes and '>' or "/>". */
+        bool readStartTag (bool& empty)
+        {
+            ++pos;
+            skipName();
+
+            for (;;)
+            {
+                skipSpace();
+                if (pos >= text.size())
+                    return false;
+
+                if (startsWith ("/>"))
+                {
+                    pos += 2;
+                    empty = true;
+                    return true;
+                }
+                if (text[pos] == '>')
+                {
+                    ++pos;
+                    empty = false;
+                    return true;
+                }
+                if (! isNameStart (text[pos]))
+                    return false;
+
+                skipName();
+                skipSpace();
+                if (pos >= text.size() || text[pos] != '=')
+                    return false;
+                ++pos;
+                skipSpace();
+                if (pos >= text.size() || (text[pos] != '"' && text[pos] != '\''))
+                    return false;
+
+                const auto quote = text[pos++];
+                for (;;)
+                {
+                    if (pos >= text.size())
+                        return false;
+                    if (text[pos] == quote)
+                    {
+                        ++pos;
+                        break;
+                    }
+                    if (text[pos] == '&')
+                    {
+                        if (! readReference())
+                            return false;
+                    }
+                    else
+                    {
+                        ++pos;
+                    }
+                }
+            }
+        }
+
+        /** At '&': one of the five named references (any case, as the parser takes them) or a numeric one. */
+        bool readReference()
+        {
+            const auto rest = text.substr (pos + 1);
+            for (std::string_view name : { "amp;", "quot;", "apos;", "lt;", "gt;" })
+            {
+                if (rest.size() >= name.size()
+                    && std::equal (name.begin(), name.end(), rest.begin(),
+                                   [] (char a, char b) { return a == std::tolower (static_cast<unsigned char> (b)); }))
+                {
+                    pos += 1 + name.size();
+                    return true;
+                }
+            }
+
+            if (rest.empty() || rest[0] != '#')
+                return false;
+
+            const bool hex = rest.size() > 1 && (rest[1] == 'x' || rest[1] == 'X');
+            std::size_t i = hex ? 2 : 1;
+            const std::size_t maxDigits = hex ? 6 : 7;
+            std::uint32_t value = 0;
+            std::size_t digits = 0;
+
+            for (; i < rest.size() && rest[i] != ';'; ++i, ++digits)
+            {
+                const auto c = rest[i];
+                int digit = -1;
+                if (c >= '0' && c <= '9')
+                    digit = c - '0';
+                else if (hex && c >= 'a' && c <= 'f')
+                    digit = c - 'a' + 10;
+                else if (hex && c >= 'A' && c <= 'F')
+                    digit = c - 'A' + 10;
+
+                if (digit < 0 || digits == maxDigits)
+                    return false;
+                value = value * (hex ? 16u : 10u) + static_cast<std::uint32_t> (digit);
+            }
+
+            if (i >= rest.size() || digits == 0)
+                return false; // no digits, or no ';' before the end
+            if (value == 0 || value > 0x10ffff || (value >= 0xd800 && value <= 0xdfff))
+                return false;
+
+            pos += 1 + i + 1;
+            return true;
+        }
+
+        const std::string_view text;
+        const int maxDepth;
+        std::size_t pos = 0;
+    };
+} // namespace
+
+bool isPlainXmlText (std::string_view text, int maxDepth)
+{
+    return PlainXmlReader (text, maxDepth).read();
 }
 
 } // namespace selvarin

@@ -21,13 +21,20 @@ bool parseStrictIntText (std::string_view text, std::int32_t& out);
 bool parseStateNumberText (std::string_view text, double& out);
 
 /**
-    An upper bound of how deeply the elements of an XML text nest, found without
-    parsing it: comments, CDATA sections, processing instructions and declarations
-    are skipped, quoted attribute values are stepped over, and anything unclear
-    counts as an opened element. The state reader refuses deep texts before the
-    framework's recursive parser sees them, since deep nesting would overflow the
-    stack of the host's thread.
+    Whether an XML text keeps to the plain subset that the framework's XML parser
+    reads without hazard, with elements nested at most maxDepth deep. That parser
+    recurses once per level (deep nesting overflows the host thread's stack), can
+    loop forever on a processing instruction inside an element, and can read past
+    the end of its text on a cut-off character reference; it also goes on parsing
+    after most errors. So only this is accepted: a prolog of whitespace, comments
+    and processing instructions; then one element whose names are ASCII (a letter,
+    '_' or ':', then also digits, '-' and '.'), whose attribute values are quoted, and whose content holds
+    text, comments, CDATA sections and elements of the same kind; character
+    references are the five named ones or numeric ones of a Unicode scalar value.
+    Whatever follows the root element is ignored, as the parser ignores it, and so
+    is everything after a zero byte, which ends the parser's text. The saved state
+    as written lies well inside this subset.
 */
-int xmlNestingDepth (std::string_view text);
+bool isPlainXmlText (std::string_view text, int maxDepth);
 
 } // namespace selvarin

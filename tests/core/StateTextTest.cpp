@@ -121,32 +121,83 @@ TEST (StateText, NumbersIgnoreTheGlobalLocale)
     EXPECT_EQ (grouped, 1.0);
 }
 
-TEST (StateText, XmlNestingDepthNeverUndercounts)
+TEST (StateText, PlainXmlSubset)
 {
-    using selvarin::xmlNestingDepth;
-    struct Case { const char* text; int depth; };
+    using selvarin::isPlainXmlText;
+    struct Case { const char* text; bool plain; };
     const Case cases[] = {
-        { "", 0 },
-        { "plain text", 0 },
-        { "<a/>", 1 },
-        { "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <S a=\"1\"><P id=\"x\" value=\"2\"/><P/></S>", 2 },
-        { "<a><b><c></c></b></a>", 3 },
-        { "<a><b/><b/><b/></a>", 2 },
-        { "<a><!-- <b><b><b> --></a>", 1 },
-        { "<a><![CDATA[<b><b>]]></a>", 1 },
-        { "<a><?pi <b><b> ?></a>", 1 },
-        { "<a v=\"/>\"><b v='>'/></a>", 2 },   // quoted '>' and '/>' do not end a tag
-        { "<a v=\"x\"/ >", 1 },                 // not an empty element: counts as open
-        { "<a><b><c>", 3 },                     // never closed
-        { "</a></a><a><a>", 2 },                // stray closes do not go below zero
-        { "<a><!-- unterminated <b><b>", 1 },
-        { "<a v=\"unterminated><b><b>", 1 },
+        // What the writer produces, and ordinary variations of it.
+        { "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <S a=\"1\" b='2'><P id=\"x\" value=\"2\"/><P/></S>", true },
+        { "<?xml version=\"1.0\"?>\n\n<S>\n  <P id=\"a\"/>\n</S>\n", true },
+        { "<!-- note --><S/>", true },
+        { "<S/> trailing <?pi?> junk is ignored", true },
+        { "<S><N t=\"a &amp; b &LT; &#60; &#x3C;\">text &quot;x&apos; <![CDATA[<b><b>]]><!-- <b> --></N></S>", true },
+        { "<S a = \"1\"\t/>", true },
+        { "<S v=\"\xc3\xa9\">\xe2\x82\xac</S>", true },        // UTF-8 in values and text
+        // Hazards for the framework's parser.
+        { "<a>AA<?xd\"?>\x0f\"R</a>", false },                // made it loop forever
+        { "<a><P><PAR\x01<?x\"?>\nAd=m</P></a>", false },
+        { "<S><N>&#x", false },                               // a cut-off reference read past the end
+        { "<S a=\"&#x\"/>", false },
+        { "<S>&#99999999999999;</S>", false },                 // overflowed the parser's code
+        { "<S>&#0;</S>", false },
+        { "<S>&#xD800;</S>", false },
+        { "<S>&#x110000;</S>", false },
+        { "<S>&#1114111;</S>", true },
+        { "<S>&unknown;</S>", false },
+        { "<!DOCTYPE S [<!ENTITY e \"<a><a>\">]><S>&e;</S>", false },
+        // Not plain: refused, the parser would fail or misread them anyway.
+        { "", false },
+        { "text", false },
+        { "<S>", false },                                     // never closed
+        { "<S><a></S>", false },
+        { "< S/>", false },
+        { "<S a/>", false },
+        { "<S a=1/>", false },
+        { "<S a=\"1/>", false },
+        { "<S \"<b><b>\"/>", false },
+        { "<S \xc3\xa9=\"1\"/>", false },                     // non-ASCII name characters
+        { "<_S:x-y.z1 a.b-c:d_2=\"\"/>", true },
+        { "<1S/>", false },                                    // names start with a letter, '_' or ':'
+        { "<S 1a=\"x\"/>", false },
+        { "<.S/>", false },
+        { "<?> <S/><?x?> <T><?pi?></T>", false },               // a processing instruction ends after its opener
+        { "<S/ >", false },
+        { "<S><!-- unterminated </S>", false },
+        { "<S><![CDATA[ unterminated </S>", false },
+        { "<?pi unterminated <S/>", false },
+        { "<S><</S>", false },
     };
     for (const auto& c : cases)
-        EXPECT_EQ (xmlNestingDepth (c.text), c.depth) << c.text;
+        EXPECT_EQ (isPlainXmlText (c.text, 64), c.plain) << c.text;
 
-    std::string deep;
-    for (int i = 0; i < 100000; ++i)
-        deep += "<a>";
-    EXPECT_EQ (xmlNestingDepth (deep), 100000);
+    // The parser's text ends at a zero byte, whatever follows it.
+    EXPECT_FALSE (isPlainXmlText (std::string_view ("<S>\0</S>", 8), 64));
+}
+
+TEST (StateText, PlainXmlDepthLimit)
+{
+    using selvarin::isPlainXmlText;
+    const auto nested = [] (int levels, const char* inner) {
+        std::string s;
+        for (int i = 0; i < levels; ++i)
+            s += "<a>";
+        s += inner;
+        for (int i = 0; i < levels; ++i)
+            s += "</a>";
+        return s;
+    };
+
+    EXPECT_TRUE (isPlainXmlText (nested (64, ""), 64));
+    EXPECT_TRUE (isPlainXmlText (nested (63, "<b/><b/>"), 64)) << "empty elements add no level";
+    EXPECT_FALSE (isPlainXmlText (nested (65, ""), 64));
+    EXPECT_FALSE (isPlainXmlText (nested (64, "<b></b>"), 64));
+    EXPECT_FALSE (isPlainXmlText (nested (100000, ""), 64));
+
+    // Siblings do not count as depth, however many there are.
+    std::string wide ("<S>");
+    for (int i = 0; i < 10000; ++i)
+        wide += "<P id=\"x\" value=\"1\"/>";
+    wide += "</S>";
+    EXPECT_TRUE (isPlainXmlText (wide, 2));
 }

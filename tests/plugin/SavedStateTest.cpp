@@ -437,8 +437,13 @@ TEST_F (SavedState, MalformedBlocksAreIgnoredSafely)
     juce::MemoryBlock overlong = wrap (xml.replace ("value=\"-11.5\"", "value=\"-11.5\xc0\xaf\""));
     cases.emplace_back ("invalid sequence in a value", overlong);
 
-    // Nesting far beyond the format's two levels would exhaust the parser's stack.
+    // Nesting far beyond the format's two levels would exhaust the parser's stack;
+    // a processing instruction followed by text inside an element would hang it.
     cases.emplace_back ("deeply nested", wrap (deep (200000)));
+    cases.emplace_back ("instruction inside an element",
+                        wrap (xml.replace ("<PARAM id=\"mix\"", "AA<?pi?>x<PARAM id=\"mix\"")));
+    // A character reference cut off at the end of the text made the parser read past it.
+    cases.emplace_back ("cut-off reference", wrap ("<SelvarinState><N>&#x"));
 
     for (const auto& [name, block] : cases)
     {
