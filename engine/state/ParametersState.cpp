@@ -45,8 +45,8 @@ bool parseStrictInt (const juce::var& value, std::int32_t& out)
 std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes)
 {
     // The framework's own header checks, so that exactly the text it would decode is checked:
-    // its decoder asserts on malformed UTF-8 and can read past the end of a truncated
-    // sequence, and its XML parser is only safe on plain XML (see isPlainXmlText).
+    // its decoder asserts on malformed UTF-8, can read past the end of a truncated sequence
+    // and takes overlong forms for ASCII, and its XML parser is only safe on plain XML.
     if (data == nullptr || sizeInBytes <= 8)
         return {};
 
@@ -58,11 +58,8 @@ std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInByte
     if (length <= 0)
         return {};
 
-    const auto textBytes = juce::jmin (sizeInBytes - 8, length);
-    if (! juce::CharPointer_UTF8::isValidString (bytes + 8, textBytes))
-        return {};
-
-    if (! isPlainXmlText ({ bytes + 8, static_cast<std::size_t> (textBytes) }, stateFormat::maxXmlDepth))
+    const std::string_view text (bytes + 8, static_cast<std::size_t> (juce::jmin (sizeInBytes - 8, length)));
+    if (! isStrictUtf8 (text) || ! isPlainXmlText (text, stateFormat::maxXmlDepth))
         return {};
 
     auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);

@@ -32,7 +32,7 @@ bool parseStrictInt (const juce::var& value, std::int32_t& out);
 /**
     Unwraps the framework's binary XML block (magic "VC2!", length, XML text, 0 byte)
     and parses it, as AudioProcessor::getXmlFromBinary does, but only when the text
-    is valid UTF-8 and plain XML nested at most maxXmlDepth deep (isPlainXmlText):
+    is strict UTF-8 and plain XML nested at most maxXmlDepth deep (isPlainXmlText):
     the framework's decoder and parser are not safe on anything else. Text content,
     which a value tree cannot hold, is removed. Null when nothing could be read.
 */

@@ -65,6 +65,46 @@ bool parseStateNumberText (std::string_view text, double& out)
     return true;
 }
 
+bool isStrictUtf8 (std::string_view text)
+{
+    text = text.substr (0, text.find ('\0'));
+
+    for (std::size_t i = 0; i < text.size();)
+    {
+        const auto lead = static_cast<unsigned char> (text[i]);
+        if (lead < 0x80)
+        {
+            ++i;
+            continue;
+        }
+
+        std::size_t length = 0;
+        std::uint32_t code = 0, smallest = 0;
+        if ((lead & 0xe0) == 0xc0)      { length = 2; code = lead & 0x1fu; smallest = 0x80; }
+        else if ((lead & 0xf0) == 0xe0) { length = 3; code = lead & 0x0fu; smallest = 0x800; }
+        else if ((lead & 0xf8) == 0xf0) { length = 4; code = lead & 0x07u; smallest = 0x10000; }
+        else return false; // a continuation byte without a lead, or no lead at all
+
+        if (text.size() - i < length)
+            return false;
+
+        for (std::size_t k = 1; k < length; ++k)
+        {
+            const auto next = static_cast<unsigned char> (text[i + k]);
+            if ((next & 0xc0) != 0x80)
+                return false;
+            code = (code << 6) | (next & 0x3fu);
+        }
+
+        if (code < smallest || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
+            return false;
+
+        i += length;
+    }
+
+    return true;
+}
+
 namespace
 {
     /** A cursor over an XML text; every step checks the bounds, and running off the end fails. */

@@ -21,6 +21,13 @@ bool parseStrictIntText (std::string_view text, std::int32_t& out);
 bool parseStateNumberText (std::string_view text, double& out);
 
 /**
+    Whether the text, up to its first zero byte, is well-formed UTF-8: no overlong
+    forms, no surrogates, nothing above U+10FFFF. The framework's decoder accepts
+    overlong forms, which would let "\xc0\xbe" stand for '>' behind a byte-wise check.
+*/
+bool isStrictUtf8 (std::string_view text);
+
+/**
     Whether an XML text keeps to the plain subset that the framework's XML parser
     reads without hazard, with elements nested at most maxDepth deep. That parser
     recurses once per level (deep nesting overflows the host thread's stack), can
@@ -32,7 +39,8 @@ bool parseStateNumberText (std::string_view text, double& out);
     text, comments, CDATA sections and elements of the same kind; character
     references are the five named ones or numeric ones of a Unicode scalar value.
     Whatever follows the root element is ignored, as the parser ignores it, and so
-    is everything after a zero byte, which ends the parser's text. The saved state
+    is everything after a zero byte, which ends the parser's text. The bytes are
+    read as they stand, so the text must also pass isStrictUtf8. The saved state
     as written lies well inside this subset.
 */
 bool isPlainXmlText (std::string_view text, int maxDepth);

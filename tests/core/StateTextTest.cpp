@@ -121,6 +121,31 @@ TEST (StateText, NumbersIgnoreTheGlobalLocale)
     EXPECT_EQ (grouped, 1.0);
 }
 
+TEST (StateText, StrictUtf8)
+{
+    using selvarin::isStrictUtf8;
+    struct Case { const char* name; std::string_view text; bool valid; };
+    const Case cases[] = {
+        { "ASCII", "<S a=\"1\"/>", true },
+        { "two, three and four bytes", "\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb8", true },
+        { "largest code point", "\xf4\x8f\xbf\xbf", true },
+        { "overlong '>' in two bytes", "--\xc0\xbe", false },
+        { "overlong '>' in three bytes", "\xe0\x80\xbe", false },
+        { "overlong in four bytes", "\xf0\x80\x80\xbe", false },
+        { "surrogate", "\xed\xa0\x80", false },
+        { "above U+10FFFF", "\xf4\x90\x80\x80", false },
+        { "lone lead at the end", "abc\xf0", false },
+        { "lead without enough continuations", "\xe2\x82x", false },
+        { "lone continuation", "a\x80", false },
+        { "five-byte lead", "\xf8\x88\x80\x80\x80", false },
+        { "0xff", "\xff", false },
+        { "ends at a zero byte", std::string_view ("ok\0\xff", 4), true },
+        { "empty", "", true },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (isStrictUtf8 (c.text), c.valid) << c.name;
+}
+
 TEST (StateText, PlainXmlSubset)
 {
     using selvarin::isPlainXmlText;

@@ -46,17 +46,25 @@ struct Notifications final : juce::AudioProcessorParameter::Listener
     int values = 0, gestures = 0;
 };
 
-/** The framework's binary block around an XML text, with a length field of the text's size. */
-juce::MemoryBlock wrap (const juce::String& xml)
+/** The framework's binary block around the bytes of an XML text, with a length field of their count. */
+juce::MemoryBlock wrap (std::string_view xml)
 {
     juce::MemoryBlock block;
     juce::MemoryOutputStream out (block, false);
     out.writeInt (0x21324356);
-    out.writeInt (static_cast<int> (xml.getNumBytesAsUTF8()));
-    out << xml;
+    out.writeInt (static_cast<int> (xml.size()));
+    out.write (xml.data(), xml.size());
     out.writeByte (0);
     out.flush();
     return block;
+}
+
+/** text with the first occurrence of from replaced by to. */
+std::string replaced (std::string text, std::string_view from, std::string_view to)
+{
+    const auto at = text.find (from);
+    EXPECT_NE (at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace (at, from.size(), to);
 }
 
 juce::MemoryBlock readDataFile (const char* name)
@@ -406,18 +414,15 @@ TEST_F (SavedState, MalformedBlocksAreIgnoredSafely)
     processor.setCurrentProgram (5);
     juce::MemoryBlock valid;
     processor.getStateInformation (valid);
-    const auto xml = juce::String::fromUTF8 (static_cast<const char*> (valid.getData()) + 8, static_cast<int> (valid.getSize()) - 9);
+    const std::string xml (static_cast<const char*> (valid.getData()) + 8, valid.getSize() - 9);
+    const std::string end ("</SelvarinState>");
+    /** The valid state with extra content before its end: rejected only for what that content holds. */
+    const auto validWith = [&] (std::string_view extra) { return wrap (replaced (xml, end, std::string (extra) + end)); };
 
     const auto withLength = [&valid] (std::uint32_t length) {
         juce::MemoryBlock b (valid);
         std::memcpy (static_cast<char*> (b.getData()) + 4, &length, 4);
         return b;
-    };
-    const auto deep = [] (int levels) {
-        std::string s ("<SelvarinState>");
-        for (int i = 0; i < levels; ++i)
-            s += "<a>";
-        return juce::String (s);
     };
 
     std::vector<std::pair<const char*, juce::MemoryBlock>> cases;
@@ -427,23 +432,29 @@ TEST_F (SavedState, MalformedBlocksAreIgnoredSafely)
     cases.emplace_back ("length 0", withLength (0));
     cases.emplace_back ("length with the top bit set", withLength (0x80000000u));
     cases.emplace_back ("not XML", wrap ("not xml at all"));
-    cases.emplace_back ("unclosed root", wrap (xml.upToLastOccurrenceOf ("</SelvarinState>", false, false)));
+    cases.emplace_back ("unclosed root", wrap (xml.substr (0, xml.size() - end.size())));
     cases.emplace_back ("some other XML", wrap ("<OtherPlugin a=\"1\"/>"));
 
-    // Not valid UTF-8 (a lone lead byte at the end of the text, an overlong form).
-    juce::MemoryBlock invalidUtf8 = wrap (xml);
-    static_cast<unsigned char*> (invalidUtf8.getData())[invalidUtf8.getSize() - 2] = 0xf0;
-    cases.emplace_back ("lone lead byte at the end", invalidUtf8);
-    juce::MemoryBlock overlong = wrap (xml.replace ("value=\"-11.5\"", "value=\"-11.5\xc0\xaf\""));
-    cases.emplace_back ("invalid sequence in a value", overlong);
+    // Not UTF-8: a lone lead byte at the end of the text (the framework's decoder read past
+    // it), an overlong form that the decoder takes for an ASCII character.
+    auto loneLead = xml;
+    loneLead.back() = '\xf0';
+    cases.emplace_back ("lone lead byte at the end", wrap (loneLead));
+    cases.emplace_back ("overlong form in an ignored child", validWith ("<NOTE t=\"\xc0\xaf\"/>"));
+    cases.emplace_back ("overlong '>' ending a comment", validWith ("<!-- --\xc0\xbe <?pi?>x -->"));
 
-    // Nesting far beyond the format's two levels would exhaust the parser's stack;
-    // a processing instruction followed by text inside an element would hang it.
-    cases.emplace_back ("deeply nested", wrap (deep (200000)));
-    cases.emplace_back ("instruction inside an element",
-                        wrap (xml.replace ("<PARAM id=\"mix\"", "AA<?pi?>x<PARAM id=\"mix\"")));
+    // The framework's parser overflows its stack on deep nesting and hangs on a processing
+    // instruction followed by text inside an element.
+    std::string nest;
+    for (int i = 0; i < 100000; ++i)
+        nest += "<a>";
+    for (int i = 0; i < 100000; ++i)
+        nest += "</a>";
+    cases.emplace_back ("deeply nested", validWith (nest));
+    cases.emplace_back ("instruction inside an element", validWith ("AA<?pi?>x"));
     // A character reference cut off at the end of the text made the parser read past it.
     cases.emplace_back ("cut-off reference", wrap ("<SelvarinState><N>&#x"));
+    cases.emplace_back ("unknown reference", validWith ("<N>&e;</N>"));
 
     for (const auto& [name, block] : cases)
     {
@@ -462,7 +473,7 @@ TEST_F (SavedState, MalformedBlocksAreIgnoredSafely)
     EXPECT_EQ (processor.getCurrentProgram(), 5);
 
     processor.setCurrentProgram (17);
-    const auto nestedNote = wrap (xml.replace ("</SelvarinState>", "<NOTE><a><b><c>text</c></b></a></NOTE></SelvarinState>"));
+    const auto nestedNote = validWith ("<NOTE><a><b><c>text &amp; <![CDATA[more]]></c></b></a><!-- note --></NOTE>");
     processor.setStateInformation (nestedNote.getData(), static_cast<int> (nestedNote.getSize()));
     EXPECT_EQ (processor.getCurrentProgram(), 5);
 }
