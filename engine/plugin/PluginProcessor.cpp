@@ -19,12 +19,25 @@ double engineRateFor (double hostRate) noexcept
     return std::isfinite (hostRate) ? juce::jlimit (8000.0, 384000.0, hostRate) : 44100.0;
 }
 
-/** Clears the output channels that have no input counterpart. */
-void clearExtraOutputs (juce::AudioBuffer<float>& buffer, int totalIn, int totalOut)
+/** A block's sample count and the channel counts the meters, the feed and the clearing use. */
+struct BlockShape
 {
-    const auto channels = buffer.getNumChannels();
-    for (auto ch = totalIn; ch < totalOut && ch < channels; ++ch)
-        buffer.clear (ch, 0, buffer.getNumSamples());
+    int samples, totalIn, totalOut, inputChannels, outputChannels;
+
+    static BlockShape of (const juce::AudioBuffer<float>& buffer, const juce::AudioProcessor& processor)
+    {
+        const auto totalIn = processor.getTotalNumInputChannels();
+        const auto totalOut = processor.getTotalNumOutputChannels();
+        return { buffer.getNumSamples(), totalIn, totalOut,
+                 juce::jmin (buffer.getNumChannels(), totalIn), juce::jmin (buffer.getNumChannels(), totalOut) };
+    }
+};
+
+/** Clears the output channels that have no input counterpart. */
+void clearExtraOutputs (juce::AudioBuffer<float>& buffer, const BlockShape& block)
+{
+    for (auto ch = block.totalIn; ch < block.totalOut && ch < buffer.getNumChannels(); ++ch)
+        buffer.clear (ch, 0, block.samples);
 }
 } // namespace
 
@@ -70,15 +83,12 @@ void SelvarinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 {
     juce::ScopedNoDenormals noDenormals;
 
-    const auto n = buffer.getNumSamples();
-    const auto totalIn = getTotalNumInputChannels();
-    const auto totalOut = getTotalNumOutputChannels();
-    const auto inCh = juce::jmin (buffer.getNumChannels(), totalIn);
-    const auto outCh = juce::jmin (buffer.getNumChannels(), totalOut);
+    const auto block = BlockShape::of (buffer, *this);
+    const auto n = block.samples;
 
-    meters.update (selvarin::LevelMeters::Side::input, buffer.getArrayOfReadPointers(), inCh, n);
+    meters.update (selvarin::LevelMeters::Side::input, buffer.getArrayOfReadPointers(), block.inputChannels, n);
     midi.clear();
-    clearExtraOutputs (buffer, totalIn, totalOut);
+    clearExtraOutputs (buffer, block);
 
     if (wasBypassed)
     {
@@ -92,35 +102,32 @@ void SelvarinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         currentSettings = selvarin::toEngineSettings (snapshot);
 
     engine.setParameters (currentSettings);
-    spectrumFeed.pushInput (buffer.getArrayOfReadPointers(), inCh, n, currentSettings.inputGain, false);
+    spectrumFeed.pushInput (buffer.getArrayOfReadPointers(), block.inputChannels, n, currentSettings.inputGain, false);
     engine.process (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), n);
-    spectrumFeed.pushOutput (buffer.getArrayOfReadPointers(), outCh, n);
-    meters.update (selvarin::LevelMeters::Side::output, buffer.getArrayOfReadPointers(), outCh, n);
+    spectrumFeed.pushOutput (buffer.getArrayOfReadPointers(), block.outputChannels, n);
+    meters.update (selvarin::LevelMeters::Side::output, buffer.getArrayOfReadPointers(), block.outputChannels, n);
 
     if (n > 0)
-        meters.publish (outCh);
+        meters.publish (block.outputChannels);
 }
 
 void SelvarinAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    const auto n = buffer.getNumSamples();
-    const auto totalIn = getTotalNumInputChannels();
-    const auto totalOut = getTotalNumOutputChannels();
-    const auto inCh = juce::jmin (buffer.getNumChannels(), totalIn);
-    const auto outCh = juce::jmin (buffer.getNumChannels(), totalOut);
+    const auto block = BlockShape::of (buffer, *this);
+    const auto n = block.samples;
 
-    meters.update (selvarin::LevelMeters::Side::input, buffer.getArrayOfReadPointers(), inCh, n);
-    spectrumFeed.pushInput (buffer.getArrayOfReadPointers(), inCh, n, 0.0f, true);
+    meters.update (selvarin::LevelMeters::Side::input, buffer.getArrayOfReadPointers(), block.inputChannels, n);
+    spectrumFeed.pushInput (buffer.getArrayOfReadPointers(), block.inputChannels, n, 0.0f, true);
     if (! wasBypassed)
         engine.reset();
     wasBypassed = true;
     midi.clear();
-    clearExtraOutputs (buffer, totalIn, totalOut);
-    spectrumFeed.pushOutput (buffer.getArrayOfReadPointers(), outCh, n);
-    meters.update (selvarin::LevelMeters::Side::output, buffer.getArrayOfReadPointers(), outCh, n);
+    clearExtraOutputs (buffer, block);
+    spectrumFeed.pushOutput (buffer.getArrayOfReadPointers(), block.outputChannels, n);
+    meters.update (selvarin::LevelMeters::Side::output, buffer.getArrayOfReadPointers(), block.outputChannels, n);
 
     if (n > 0)
-        meters.publish (outCh);
+        meters.publish (block.outputChannels);
 }
 
 double SelvarinAudioProcessor::getTailLengthSeconds() const { return std::numeric_limits<double>::infinity(); }
