@@ -19,7 +19,7 @@ run_build() { # name, extra cmake args...
 run_build test -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 if [ "${KESTRIN_SKIP_SANITIZERS:-0}" != 1 ]; then
-    run_build tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRIN_SANITIZER=thread -DKESTRIN_WITH_JUCE=OFF -DKESTRIN_BUILD_BENCH=OFF
+    run_build tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRIN_SANITIZER=thread -DKESTRIN_BUILD_BENCH=OFF
     run_build asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRIN_SANITIZER=address -DKESTRIN_BUILD_BENCH=OFF -DKESTRIN_FUZZ=ON \
         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 fi
