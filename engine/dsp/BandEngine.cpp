@@ -328,7 +328,9 @@ void BandEngine::processRamping (float* const* channels, int numChannels, int nu
                     if (! morphing)
                         return shapeSample (curve, y, drive, level);
 
-                    double sum = 0.0;
+                    // -0 is the identity of addition: the result is the sum of the heard
+                    // terms alone, so an all-negative-zero blend stays -0 (0 + -0 is +0).
+                    double sum = -0.0;
                     for (int k = 0; k < numCurves; ++k)
                     {
                         const float w = ramps.curveWeight[k].current;

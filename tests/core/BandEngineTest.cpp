@@ -551,56 +551,84 @@ TEST (BandEngine, MixZeroIsTheDryInputWhileTheBandsKeepFiltering)
 
 TEST (BandEngine, CurveChangeBlendsBothCurvesWhileTheMakeupGlides)
 {
-    EngineSettings s;
-    s.soloBand = 2;
-    s.drive[2] = 6.0f;
-    s.level[2] = 3.0f;
-    s.outputGain = -2.0f;
-    auto engine = preparedEngine (44100.0, s);
-
-    const int at = 300, glide = 441;
-    const auto input = testSignal (at + glide + 200, 44100.0, 13);
-    Channels io { input };
-    auto later = s;
-    later.curve = 4;
-    runWithChange (engine, io, 50, at, later);
-
-    BandFilter band;
-    band.configure (44100.0, 742.462036, 4046.144531, true);
-    const float drive = gainOf (6.0f);
-    LinearRamp w0, w4, level;
-    w0.snapTo (1.0f);
-    w4.snapTo (0.0f);
-    level.snapTo (gainOf (3.0f) * (gainOf (-2.0f) * gainOf (-2.0f)));
-
-    for (int i = 0; i < (int) input.size(); ++i)
+    struct Case
     {
-        if (i == at)
-        {
-            w0.glideTo (0.0f, glide);
-            w4.glideTo (1.0f, glide);
-            level.glideTo (gainOf (3.0f) * (gainOf (-10.2f) * gainOf (-2.0f)), glide);
-        }
-        const float y = band.processSample (input[(std::size_t) i]);
-        float expected;
-        if (i < at)
-            expected = shapeSample (0, y, drive, level.current);
-        else if (w4.isActive())
-        {
-            double sum = 0.0;
-            if (w0.current != 0.0f) sum += (double) w0.current * shapeSample (0, y, drive, level.current);
-            if (w4.current != 0.0f) sum += (double) w4.current * shapeSample (4, y, drive, level.current);
-            expected = (float) sum;
-        }
-        else
-            expected = shapeSample (4, y, drive, level.current);
+        const char* what;
+        float scale, drive, level, output;
+    };
+    // The faint case drives band outputs so small that a shaped value rounds to a signed zero:
+    // the blend is the sum of the weighted curve outputs themselves, so a negative zero stays one.
+    const Case cases[] = {
+        { "music", 1.0f, 6.0f, 3.0f, -2.0f },
+        { "faint signal, lowest gains", 1e-39f, -24.0f, -24.0f, -24.0f },
+    };
 
-        ASSERT_TRUE (sameBits (io[0][(std::size_t) i], expected)) << "sample " << i;
-        w0.step();
-        w4.step();
-        level.step();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EngineSettings s;
+        s.soloBand = 2;
+        s.drive[2] = c.drive;
+        s.level[2] = c.level;
+        s.outputGain = c.output;
+        auto engine = preparedEngine (44100.0, s);
+
+        const int at = 300, glide = 441, blockSize = 50;
+        auto input = testSignal (at + glide + 200, 44100.0, 13);
+        for (auto& v : input)
+            v *= c.scale;
+        Channels io { input };
+        auto later = s;
+        later.curve = 4;
+        runWithChange (engine, io, blockSize, at, later);
+
+        BandFilter band;
+        band.configure (44100.0, 742.462036, 4046.144531, true);
+        const float drive = gainOf (c.drive);
+        const float out = gainOf (c.output);
+        LinearRamp w0, w4, level;
+        w0.snapTo (1.0f);
+        w4.snapTo (0.0f);
+        level.snapTo (gainOf (c.level) * (gainOf (-2.0f) * out));
+
+        int signedZeros = 0;
+        for (int i = 0; i < (int) input.size(); ++i)
+        {
+            if (i == at)
+            {
+                w0.glideTo (0.0f, glide);
+                w4.glideTo (1.0f, glide);
+                level.glideTo (gainOf (c.level) * (gainOf (-10.2f) * out), glide);
+            }
+            if (i > 0 && i % blockSize == 0)
+                band.flushTinyOutputs(); // the engine clears vanishing tails after every block
+
+            const float y = band.processSample (input[(std::size_t) i]);
+            float expected;
+            if (i < at)
+                expected = shapeSample (0, y, drive, level.current);
+            else if (w4.isActive())
+            {
+                const double terms[] = { (double) w0.current * shapeSample (0, y, drive, level.current),
+                                         (double) w4.current * shapeSample (4, y, drive, level.current) };
+                const bool heard[] = { w0.current != 0.0f, w4.current != 0.0f };
+                expected = (float) (heard[0] && heard[1] ? terms[0] + terms[1] : heard[0] ? terms[0] : terms[1]);
+                signedZeros += (expected == 0.0f && std::signbit (expected)) ? 1 : 0;
+            }
+            else
+                expected = shapeSample (4, y, drive, level.current);
+
+            ASSERT_TRUE (sameBits (io[0][(std::size_t) i], expected)) << "sample " << i << ": " << io[0][(std::size_t) i] << " vs " << expected;
+            w0.step();
+            w4.step();
+            level.step();
+        }
+        EXPECT_EQ (level.current, gainOf (c.level) * (gainOf (-10.2f) * out));
+        if (c.scale < 1.0f)
+        {
+            EXPECT_GT (signedZeros, 0) << "the faint case reaches negative zeros during the blend";
+        }
     }
-    EXPECT_EQ (level.current, gainOf (3.0f) * (gainOf (-10.2f) * gainOf (-2.0f)));
 }
 
 TEST (BandEngine, VanishingTailsAreClearedAfterEachBlockInBothBanks)
