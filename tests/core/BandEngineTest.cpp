@@ -394,6 +394,26 @@ TEST (BandEngine, SettingsAreSanitisedAndClamped)
     }
 }
 
+TEST (BandEngine, NonFiniteEdgeKeepsTheEdgeInForce)
+{
+    // Not the default edge and not the last raw value: the clamped edge the engine runs on.
+    auto engine = preparedEngine (44100.0);
+    EngineSettings s;
+    s.edge[2] = 1000.0;
+    s.edge[4] = 30000.0; // held at 0.49 x 44100
+    engine.setParameters (s);
+
+    for (const double bad : { dnan, dinf, dnan })
+    {
+        SCOPED_TRACE (bad);
+        s.edge[2] = s.edge[4] = bad;
+        s.drive[0] += 1.0f; // a fresh record each time
+        engine.setParameters (s);
+        EXPECT_EQ (engine.current.edge[2], 1000.0);
+        EXPECT_EQ (engine.current.edge[4], 0.49 * 44100.0);
+    }
+}
+
 TEST (BandEngine, GivingTheSameRecordWithANaNTwiceChangesNothing)
 {
     auto engine = preparedEngine (44100.0);
@@ -431,27 +451,38 @@ TEST (BandEngine, NonFiniteInputSamplesCountAsZero)
     s.outputGain = -3.0f;
     s.drive[1] = 12.0f;
 
-    auto bad = stereoSignal (4096, 48000.0, 8);
-    auto zeroed = bad;
-    const struct { int ch, from, to; float value; } holes[] = {
-        { 0, 100, 101, fnan }, { 0, 101, 102, finf }, { 1, 2000, 2001, -finf }, { 0, 500, 700, fnan }, { 1, 500, 520, finf },
-    };
-    for (const auto& h : holes)
-        for (int i = h.from; i < h.to; ++i)
-        {
-            bad[(std::size_t) h.ch][(std::size_t) i] = h.value;
-            zeroed[(std::size_t) h.ch][(std::size_t) i] = 0.0f;
-        }
+    // Settled, the steady path meets the bad samples; with a change at sample 64 they fall
+    // inside the glides and the edge cross-fades, on the ramping path.
+    auto moved = s;
+    moved.outputGain = 4.0f;
+    moved.curve = 3;
+    moved.edge[2] = 1100.0;
 
-    auto engine = preparedEngine (48000.0, s);
-    auto reference = preparedEngine (48000.0, s);
-    runBlocks (engine, bad, 128);
-    runBlocks (reference, zeroed, 128);
-    EXPECT_EQ (firstDifference (bad[0], zeroed[0]), -1);
-    EXPECT_EQ (firstDifference (bad[1], zeroed[1]), -1);
-    for (const auto& ch : bad)
-        for (const float v : ch)
-            ASSERT_TRUE (std::isfinite (v));
+    for (const bool changing : { false, true })
+    {
+        SCOPED_TRACE (changing ? "while gliding and fading" : "settled");
+        auto bad = stereoSignal (4096, 48000.0, 8);
+        auto zeroed = bad;
+        const struct { int ch, from, to; float value; } holes[] = {
+            { 0, 100, 101, fnan }, { 0, 101, 102, finf }, { 1, 1000, 1001, -finf }, { 0, 500, 700, fnan }, { 1, 300, 320, finf },
+        };
+        for (const auto& h : holes)
+            for (int i = h.from; i < h.to; ++i)
+            {
+                bad[(std::size_t) h.ch][(std::size_t) i] = h.value;
+                zeroed[(std::size_t) h.ch][(std::size_t) i] = 0.0f;
+            }
+
+        auto engine = preparedEngine (48000.0, s);
+        auto reference = preparedEngine (48000.0, s);
+        runWithChange (engine, bad, 128, 64, changing ? moved : s);
+        runWithChange (reference, zeroed, 128, 64, changing ? moved : s);
+        EXPECT_EQ (firstDifference (bad[0], zeroed[0]), -1);
+        EXPECT_EQ (firstDifference (bad[1], zeroed[1]), -1);
+        for (const auto& ch : bad)
+            for (const float v : ch)
+                ASSERT_TRUE (std::isfinite (v));
+    }
 }
 
 TEST (BandEngine, OverflowingInputRecoversAndOutputStaysFinite)
@@ -631,10 +662,84 @@ TEST (BandEngine, CurveChangeBlendsBothCurvesWhileTheMakeupGlides)
     }
 }
 
+TEST (BandEngine, BypassSwitchBlendsShapedAndCleanOutputs)
+{
+    // Band 1 soloed, switched into and out of bypass: over the glide the band output is
+    // shaped x (1 - f) + clean x f in double, f gliding from 0 to 1 or back.
+    for (const bool toBypass : { true, false })
+    {
+        SCOPED_TRACE (toBypass ? "into bypass" : "out of bypass");
+        EngineSettings s;
+        s.soloBand = 1;
+        s.curve = 2;
+        s.drive[1] = 9.0f;
+        s.level[1] = -4.0f;
+        s.inputGain = 6.0f;
+        s.outputGain = 2.0f;
+        s.bypass[1] = ! toBypass;
+        auto engine = preparedEngine (44100.0, s);
+
+        const int at = 300, glide = 441, blockSize = 64;
+        const auto input = testSignal (at + glide + 200, 44100.0, 18);
+        Channels io { input };
+        auto later = s;
+        later.bypass[1] = toBypass;
+        runWithChange (engine, io, blockSize, at, later);
+
+        BandFilter band;
+        band.configure (44100.0, 136.240784, 742.462036, true);
+        const float drive = gainOf (9.0f) * gainOf (6.0f);
+        const float level = gainOf (-4.0f) * (gainOf (-7.4f) * gainOf (2.0f));
+        const float clean = gainOf (-4.0f) * gainOf (2.0f);
+        LinearRamp fade;
+        fade.snapTo (toBypass ? 0.0f : 1.0f);
+
+        int blended = 0;
+        for (int i = 0; i < (int) input.size(); ++i)
+        {
+            if (i == at)
+                fade.glideTo (toBypass ? 1.0f : 0.0f, glide);
+
+            const float y = band.processSample (input[(std::size_t) i]);
+            const float f = fade.current;
+            const float shaped = shapeSample (2, y, drive, level);
+            const float q = (float) ((double) clean * (double) y);
+            float expected = f == 0.0f ? shaped : q;
+            if (f != 0.0f && f != 1.0f)
+            {
+                expected = (float) ((double) shaped * (1.0 - (double) f) + (double) q * (double) f);
+                ++blended;
+            }
+
+            ASSERT_TRUE (sameBits (io[0][(std::size_t) i], expected)) << "sample " << i;
+            fade.step();
+        }
+        EXPECT_EQ (blended, glide - 1);
+    }
+}
+
 TEST (BandEngine, VanishingTailsAreClearedAfterEachBlockInBothBanks)
 {
+    // The top band rings down below 1e-15 within a block of silence; its output history is
+    // then zeroed rather than left to sink into subnormals: first on the steady path, then in
+    // the live and the incoming filters while they cross-fade.
+    const auto outputHistoryCleared = [] (const BandFilter& filter)
+    {
+        for (const auto& section : filter.sectionState)
+            for (int k = 4; k < 8; ++k)
+                if (section[k] != 0.0)
+                    return false;
+        return true;
+    };
+
     auto engine = preparedEngine (48000.0);
     auto io = stereoSignal (256, 48000.0, 15);
+    runBlocks (engine, io, 256);
+    Channels quiet { std::vector<float> (1000, 0.0f), std::vector<float> (1000, 0.0f) };
+    runBlocks (engine, quiet, 1000);
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_TRUE (outputHistoryCleared (engine.bankB[ch][3])) << "steady path, channel " << ch;
+    io = stereoSignal (256, 48000.0, 17);
     runBlocks (engine, io, 256);
 
     EngineSettings s;
@@ -646,13 +751,11 @@ TEST (BandEngine, VanishingTailsAreClearedAfterEachBlockInBothBanks)
     runBlocks (engine, silence, 1000);
     ASSERT_TRUE (engine.crossfades[3].active);
 
-    // The top band rings down below 1e-15 within the silence; its output history is then
-    // zeroed rather than left to sink into subnormals, in the live and the incoming filters.
     for (int ch = 0; ch < 2; ++ch)
-        for (const auto* filter : { &engine.bankA[ch][3], &engine.bankB[ch][3] })
-            for (const auto& section : filter->sectionState)
-                for (int k = 4; k < 8; ++k)
-                    EXPECT_EQ (section[k], 0.0) << "channel " << ch << (filter == &engine.bankA[ch][3] ? ", incoming" : ", live");
+    {
+        EXPECT_TRUE (outputHistoryCleared (engine.bankA[ch][3])) << "incoming, channel " << ch;
+        EXPECT_TRUE (outputHistoryCleared (engine.bankB[ch][3])) << "live, channel " << ch;
+    }
 }
 
 TEST (BandEngine, UnusableSampleRateSilencesTheBandsWithoutFaults)

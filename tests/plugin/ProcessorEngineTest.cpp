@@ -147,15 +147,15 @@ TEST_F (ProcessorEngine, RestartsApplyCurrentValuesAtOnceOnFreshFilters)
 {
     // After each restart the next block must equal the first block of a freshly prepared
     // processor holding the same values: no glide from the old values, no filter history.
-    enum Restart { prepare, reset, release, bypassStretch };
-    const char* names[] = { "prepare", "reset", "releaseResources", "bypassed blocks" };
+    enum Restart { prepare, prepareAtNewRate, reset, release, bypassStretch };
+    const char* names[] = { "prepare", "prepare at another rate", "reset", "releaseResources", "bypassed blocks" };
 
     for (int restart = prepare; restart <= bypassStretch; ++restart)
     {
         SCOPED_TRACE (names[restart]);
         SelvarinAudioProcessor p;
         p.params.getParameter ("shape").setPhysicalValue (2.0f);
-        p.prepareToPlay (48000.0, 512);
+        p.prepareToPlay (restart == prepareAtNewRate ? 96000.0 : 48000.0, 512);
         auto history = signalBlock (2, 1024, 2);
         p.processBlock (history, midi);
 
@@ -167,7 +167,7 @@ TEST_F (ProcessorEngine, RestartsApplyCurrentValuesAtOnceOnFreshFilters)
             q->params.getParameter ("shape").setPhysicalValue (3.0f);
         }
 
-        if (restart == prepare)
+        if (restart == prepare || restart == prepareAtNewRate)
             p.prepareToPlay (48000.0, 512);
         else if (restart == reset)
             p.reset();
