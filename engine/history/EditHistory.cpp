@@ -47,9 +47,8 @@ void EditHistory::parameterGestureChanged (int parameterIndex, bool gestureIsSta
     if (static_cast<unsigned> (parameterIndex) >= numParameters)
         return;
 
-    // Taken before the lock: the store read is lock-free and the clock is outside code.
-    // Only the outermost start and the last end use them.
-    const auto snapshot = params.store->read();
+    // The clock is outside code, so it is read before the lock; only the outermost start
+    // and the last end use it.
     const auto now = clock ? clock() : 0.0;
 
     const std::lock_guard<std::mutex> lock (mutex);
@@ -61,7 +60,9 @@ void EditHistory::parameterGestureChanged (int parameterIndex, bool gestureIsSta
     {
         if (gestureDepth++ == 0)
         {
-            before = snapshot;
+            // Read under the lock: a program or state change's clear() then either comes
+            // before this snapshot or finds the span open and voids it.
+            before = params.store->read();
             gestureStartMs = now;
             changedMask.reset();
             discardCurrentGesture = false;
@@ -79,7 +80,7 @@ void EditHistory::parameterGestureChanged (int parameterIndex, bool gestureIsSta
     if (discardCurrentGesture)
         discardCurrentGesture = false; // the span's before snapshot predates a program or state change
     else
-        pushLocked (Entry { before, snapshot, changedMask, gestureStartMs, now, false });
+        pushLocked (Entry { before, params.store->read(), changedMask, gestureStartMs, now, false });
 
     changedMask.reset();
 }

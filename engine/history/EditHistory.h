@@ -28,9 +28,9 @@ namespace selvarin
     Threads: gestures, the editor's undo and redo and the button refresh run on the
     message thread, while clear() comes with the host's program and state calls on
     whatever thread the host uses. The stacks and the recorder state are therefore
-    guarded by a small mutex, held only for a few assignments or one deque operation
-    and never across a call into the framework, the clock or the store. The audio
-    thread never takes it: host automation reaches the history only through
+    guarded by a small mutex, held only for a few assignments, one deque operation or
+    one lock-free store read, and never across a call into the framework or the clock.
+    The audio thread never takes it: host automation reaches the history only through
     parameterValueChanged, which does nothing.
 */
 class EditHistory final : public juce::AudioProcessorParameter::Listener

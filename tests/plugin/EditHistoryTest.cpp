@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace selvarin
@@ -410,6 +411,48 @@ TEST_F (History, ClearDuringADragDiscardsIt)
         wait (1000);
         edit (drive0, 6.0f, 100);
         EXPECT_EQ (history.undo.size(), c.clears ? 1u : 3u) << c.name << ": the next drag records";
+    }
+}
+
+TEST_F (History, HostChangeAsASpanOpensIsNotRecordedIntoIt)
+{
+    // The host's program or state call lands on its own thread just as a drag's first
+    // gesture arrives. The clock, read by that gesture callback, stands in for that moment.
+    // Either the span starts from the new values or it is voided; it must never record
+    // the host's change as part of the user's edit.
+    SelvarinAudioProcessor source;
+    source.setCurrentProgram (12);
+    juce::MemoryBlock state;
+    source.getStateInformation (state);
+
+    struct Case { const char* name; std::function<void (SelvarinAudioProcessor&)> hostCall; };
+    const Case cases[] = {
+        { "state load", [&state] (SelvarinAudioProcessor& p) { p.setStateInformation (state.getData(), (int) state.getSize()); } },
+        { "host program change", [] (SelvarinAudioProcessor& p) { p.setCurrentProgram (12); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        processor.setCurrentProgram (0);
+        bool hostCallPending = true;
+        history.clock = [&] {
+            if (std::exchange (hostCallPending, false))
+                c.hostCall (processor);
+            return now;
+        };
+
+        edit (drive0, 1.5f, 100);
+        ASSERT_FALSE (hostCallPending) << c.name;
+
+        // The change came before the span opened, so the edit itself is recorded.
+        ASSERT_EQ (history.undo.size(), 1u) << c.name;
+        for (const auto& e : history.undo)
+        {
+            EXPECT_EQ (e.before.programIndex, 12) << c.name << ": before predates the host's change";
+            EXPECT_EQ (e.after.programIndex, 12) << c.name;
+            EXPECT_EQ (e.before.value[drive0], factoryPrograms[12].settings.drive[0]) << c.name;
+            EXPECT_EQ (history.describeEntry (e), "Band 1 drive") << c.name;
+        }
     }
 }
 
