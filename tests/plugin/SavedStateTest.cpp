@@ -201,6 +201,31 @@ TEST_F (SavedState, RoundTripRestoresEveryBit)
     }
 }
 
+TEST_F (SavedState, EveryLayoutOfTheFrameworksWriterLoads)
+{
+    // The text checks ahead of the parser must pass whatever the framework's writer emits,
+    // in any of its layouts (earlier builds may have saved with line breaks, wrapped
+    // attributes or no header), including its escapes of awkward characters.
+    processor.setCurrentProgram (5);
+    auto tree = params.toValueTree();
+    juce::ValueTree note ("NOTE");
+    note.setProperty ("text", juce::String (juce::CharPointer_UTF8 ("q\" a& l< g> p' t\t n\n r\r \xc3\xa9 \xe2\x82\xac \xf0\x9d\x84\x9e")), nullptr);
+    tree.appendChild (note, nullptr);
+    const auto xml = tree.createXml();
+    ASSERT_NE (xml, nullptr);
+
+    const juce::XmlElement::TextFormat layouts[] = { {}, juce::XmlElement::TextFormat().withoutHeader(),
+                                                     juce::XmlElement::TextFormat().singleLine() };
+    for (const auto& layout : layouts)
+    {
+        const auto text = xml->toString (layout).toStdString();
+        const auto block = wrap (text);
+        processor.setCurrentProgram (17);
+        processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+        EXPECT_EQ (processor.getCurrentProgram(), 5) << text;
+    }
+}
+
 TEST_F (SavedState, ReaderAcceptsAndRejects)
 {
     using Edit = std::function<void (juce::ValueTree&)>;
