@@ -423,7 +423,9 @@ TEST_F (SavedState, ProcessorFrameLimitsAndEffects)
     for (const auto& c : cases)
     {
         processor.setCurrentProgram (9);
-        processor.loadFactoryProgram (10); // one undo entry
+        processor.loadFactoryProgram (10);
+        processor.loadFactoryProgram (11);
+        ASSERT_TRUE (processor.history.undoLatest()); // one entry on each stack, program 10 current
         const auto counter = processor.changeCounter.load();
 
         processor.setStateInformation (c.data, c.size);
@@ -431,6 +433,7 @@ TEST_F (SavedState, ProcessorFrameLimitsAndEffects)
         EXPECT_EQ (processor.getCurrentProgram(), c.loads ? 5 : 10) << c.name;
         EXPECT_EQ (processor.changeCounter.load(), counter + (c.loads ? 1u : 0u)) << c.name;
         EXPECT_EQ (processor.history.undo.size(), c.loads ? 0u : 1u) << c.name;
+        EXPECT_EQ (processor.history.redo.size(), c.loads ? 0u : 1u) << c.name;
     }
 }
 
