@@ -2,6 +2,7 @@
 
 #include "dsp/DesignMath.h"
 #include "dsp/ExactSum.h"
+#include "dsp/NearestFloat.h"
 #include "dsp/SectionDesign.h"
 #include "dsp/Stability.h"
 
@@ -19,14 +20,10 @@ using namespace designmath;
 
 namespace
 {
-    // The nearest float, widened back. Beyond the float range this gives the infinity
-    // the hardware conversion gives (a plain cast of such a value is undefined).
+    // The nearest float, widened back.
     double roundToFloat (double d) noexcept
     {
-        constexpr double overflowBound = 3.4028235677973366e38; // largest float + half an ulp
-        if (d >= overflowBound) return HUGE_VAL;
-        if (d <= -overflowBound) return -HUGE_VAL;
-        return static_cast<double> (static_cast<float> (d));
+        return static_cast<double> (nearestFloat (d));
     }
 
     struct Complex

@@ -1,5 +1,7 @@
 #include "params/EngineSettings.h"
 
+#include "dsp/NearestFloat.h"
+
 #include <limits>
 
 namespace selvarin
@@ -33,16 +35,6 @@ namespace
         if (v >= 2147483647.0f) return 2147483647;
         if (v <= -2147483648.0f) return -2147483647 - 1;
         return static_cast<std::int32_t> (v);
-    }
-
-    // Nearest float, with doubles beyond the float range giving infinities as the
-    // hardware conversion does (a plain cast of those is undefined behaviour).
-    float roundToFloat (double d) noexcept
-    {
-        constexpr double overflowBound = 3.4028235677973366e38; // FLT_MAX + half an ulp
-        if (d >= overflowBound) return std::numeric_limits<float>::infinity();
-        if (d <= -overflowBound) return -std::numeric_limits<float>::infinity();
-        return static_cast<float> (d);
     }
 }
 
@@ -85,7 +77,7 @@ void toRawParameterValues (const EngineSettings& s, float (&raw)[numParameters])
     }
 
     for (std::size_t e = 0; e < 5; ++e)
-        raw[paramIndex::edge (e)] = roundToFloat (s.edge[e]);
+        raw[paramIndex::edge (e)] = nearestFloat (s.edge[e]);
 
     raw[paramIndex::mix] = s.mix;
 }

@@ -1,5 +1,7 @@
 #include "params/Parameters.h"
 
+#include "dsp/NearestFloat.h"
+
 #include <cmath>
 #include <limits>
 
@@ -75,15 +77,6 @@ namespace
         return { "bypass" + juce::String (band), "Band " + juce::String (band + 1) + " bypass",
                  linear (0.0f, 1.0f, 1.0f), 0.0f, {}, { "Off", "On" } };
     }
-
-    // Nearest float; doubles beyond the float range become infinities (a plain cast would be undefined).
-    float toFloat (double d) noexcept
-    {
-        constexpr double overflowBound = 3.4028235677973366e38;
-        if (d >= overflowBound) return std::numeric_limits<float>::infinity();
-        if (d <= -overflowBound) return -std::numeric_limits<float>::infinity();
-        return static_cast<float> (d);
-    }
 } // namespace
 
 Parameters::Parameters (juce::AudioProcessor& processor)
@@ -130,8 +123,8 @@ void Parameters::clampEdge (ParameterSnapshot& snapshot, std::size_t n, float h,
     }
 
     // The float bounds must never lie outside the exact double bounds.
-    auto loF = toFloat (lo);
-    auto hiF = toFloat (hi);
+    auto loF = nearestFloat (lo);
+    auto hiF = nearestFloat (hi);
     if (lo > static_cast<double> (loF))
         loF = std::nextafter (loF, std::numeric_limits<float>::infinity());
     if (static_cast<double> (hiF) > hi)
