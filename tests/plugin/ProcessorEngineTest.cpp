@@ -1,6 +1,7 @@
 // How the processor drives the band engine: the engine's rate after preparation, settings
 // reaching it every block, restarts (prepare, reset, release, leaving bypass) that apply the
 // current values at once on fresh filters, and the channel counts it hands over.
+#include "BusLayouts.h"
 #include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>
@@ -237,10 +238,7 @@ TEST_F (ProcessorEngine, EngineGetsTheBufferChannelCount)
 TEST_F (ProcessorEngine, MonoLayoutMatchesTheLeftChannelOfStereo)
 {
     SelvarinAudioProcessor mono;
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (juce::AudioChannelSet::mono());
-    layout.outputBuses.add (juce::AudioChannelSet::mono());
-    ASSERT_TRUE (mono.setBusesLayout (layout));
+    ASSERT_TRUE (mono.setBusesLayout (layoutOf (juce::AudioChannelSet::mono(), juce::AudioChannelSet::mono())));
     mono.prepareToPlay (48000.0, 512);
     processor.prepareToPlay (48000.0, 512);
 

@@ -2,6 +2,7 @@
 // calls: preparation fallbacks, empty blocks, bypass transitions and channel counts.
 #include "../core/MeteringProbe.h"
 #include "../core/StoreProbe.h"
+#include "BusLayouts.h"
 #include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>
@@ -154,10 +155,7 @@ TEST_F (ProcessorFeed, BypassedInputIsFedAtUnityGain)
 TEST_F (ProcessorFeed, MonoLayoutMetersOneChannel)
 {
     SelvarinAudioProcessor mono;
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (juce::AudioChannelSet::mono());
-    layout.outputBuses.add (juce::AudioChannelSet::mono());
-    ASSERT_TRUE (mono.setBusesLayout (layout));
+    ASSERT_TRUE (mono.setBusesLayout (layoutOf (juce::AudioChannelSet::mono(), juce::AudioChannelSet::mono())));
     mono.prepareToPlay (48000.0, 256);
 
     juce::AudioBuffer<float> buffer (1, 256);

@@ -1,5 +1,6 @@
 // The processor as the framework's client drives it: construction state,
 // programs and the change counter, bus layouts, preparation and processing calls.
+#include "BusLayouts.h"
 #include "params/FactoryPrograms.h"
 #include "plugin/PluginProcessor.h"
 
@@ -89,10 +90,7 @@ TEST (Processor, BusLayouts)
     SelvarinAudioProcessor processor;
     for (const auto& c : cases)
     {
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (c.in);
-        layout.outputBuses.add (c.out);
-        EXPECT_EQ (processor.checkBusesLayoutSupported (layout), c.accepted)
+        EXPECT_EQ (processor.checkBusesLayoutSupported (layoutOf (c.in, c.out)), c.accepted)
             << c.in.getDescription() << " -> " << c.out.getDescription();
     }
 }
