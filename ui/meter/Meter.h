@@ -22,6 +22,9 @@ class Meter final : public juce::Component,
                     public juce::SettableTooltipClient
 {
 public:
+    /** The clip indicator's and the top zone's red. */
+    static const juce::Colour clipRed;
+
     Meter();
     ~Meter() override;
 
@@ -29,7 +32,7 @@ public:
         Takes one tick. peaks and rmsValues each point at two linear levels
         (channel 0, channel 1); channelCount is clamped to 0..2; fresh says the
         values were published since the last tick; dtSeconds is the time since the
-        last tick (never negative). Repaints.
+        last tick (a negative or NaN time counts as 0). Repaints.
     */
     void update (const float* peaks, const float* rmsValues, int channelCount,
                  bool fresh, double dtSeconds);
@@ -39,10 +42,18 @@ public:
 private:
     friend struct MeterProbe;
 
+    /** Rebuilds the readout texts whose level changed, so painting formats nothing. */
+    void refreshReadouts();
+    void paintBar (juce::Graphics& g, int channel, float barHeight) const;
+
     float peak[2] { 0.0f, 0.0f };   ///< shown peak per channel, linear
     float rms[2] { 0.0f, 0.0f };    ///< shown RMS per channel, linear
     std::int32_t numChannels = 2;   ///< channels shown, 0..2
     double clipHoldSeconds = 0.0;   ///< clip indicator time left; on while above 0
+
+    // Readout texts and the levels they were made from.
+    juce::String peakText, rmsText;
+    float peakTextLevel = 0.0f, rmsTextLevel = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE (Meter)
 };
