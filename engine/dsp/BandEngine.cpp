@@ -1,5 +1,7 @@
 #include "dsp/BandEngine.h"
 
+#include "dsp/LaneKernels.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -381,6 +383,14 @@ void BandEngine::processRamping (float* const* channels, int numChannels, int nu
 
 void BandEngine::processSteady (float* const* channels, int numChannels, int numSamples) noexcept
 {
+    if (simdLevel == SimdLevel::scalar)
+        processSteadyScalar (channels, numChannels, numSamples);
+    else
+        processSteadyLanes (channels, numChannels, numSamples);
+}
+
+void BandEngine::processSteadyScalar (float* const* channels, int numChannels, int numSamples) noexcept
+{
     struct Band
     {
         float drive, level, fade, cleanGain;
@@ -430,6 +440,131 @@ void BandEngine::processSteady (float* const* channels, int numChannels, int num
 
     for (int c = 0; c < numChannels; ++c)
         for (auto& filter : bankB[c])
+            filter.flushTinyOutputs();
+}
+
+void BandEngine::processSteadyLanes (float* const* channels, int numChannels, int numSamples) noexcept
+{
+    // Each channel in use takes four lanes, one per band, in the order of its pointer.
+    int channelOfSlot[maxChannels] {};
+    int slots = 0;
+    for (int c = 0; c < numChannels; ++c)
+        if (channels[c] != nullptr)
+            channelOfSlot[slots++] = c;
+
+    if (slots == 0)
+        return;
+
+    auto& block = lanes;
+    block.numLanes = slots * numBands;
+    block.curve = current.curve;
+    block.anyExternal = false;
+
+    for (int lane = 0; lane < LaneBlock::lanes; ++lane)
+    {
+        const int b = lane % numBands;
+        const bool used = lane < block.numLanes;
+        const auto* filter = used ? &bankB[channelOfSlot[lane / numBands]][b] : nullptr;
+        const bool sections = filter != nullptr && filter->design.kind == BandPassDesign::Kind::sections;
+        const bool external = filter != nullptr && filter->design.kind == BandPassDesign::Kind::biquads;
+
+        block.sectionLane[lane] = sections ? 1.0 : 0.0;
+        block.externalLane[lane] = external ? 1.0 : 0.0;
+        block.anyExternal = block.anyExternal || external;
+
+        for (int sec = 0; sec < 2; ++sec)
+        {
+            auto* k = block.coefficients[sec];
+            if (sections)
+            {
+                const auto& section = filter->design.coefficients.sections.sections[(std::size_t) sec];
+                k[LaneBlock::b0][lane] = section.b[0];
+                k[LaneBlock::b4][lane] = section.b[4];
+                k[LaneBlock::b2][lane] = section.b[2];
+                k[LaneBlock::a4][lane] = section.a[4];
+                k[LaneBlock::a3][lane] = section.a[3];
+                k[LaneBlock::a2][lane] = section.a[2];
+                k[LaneBlock::a1][lane] = section.a[1];
+            }
+            else
+            {
+                for (int j = 0; j < LaneBlock::numCoefficients; ++j)
+                    k[j][lane] = 0.0;
+            }
+
+            for (int j = 0; j < LaneBlock::numSlots; ++j)
+                block.state[sec][j][lane] = sections ? filter->sectionState[sec][j] : 0.0;
+        }
+
+        block.drive[lane] = ramps.driveGain[b].current;
+        block.level[lane] = ramps.levelGain[b].current;
+        block.fade[lane] = ramps.bypassFade[b].current;
+        block.cleanGain[lane] = ramps.bypassedGain[b].current;
+    }
+
+    const auto solo = current.soloBand;
+    const auto mix = ramps.mixAmount.current;
+    const auto dryGain = ramps.dryGain.current;
+
+    for (int start = 0; start < numSamples; start += LaneBlock::chunk)
+    {
+        const int n = std::min (LaneBlock::chunk, numSamples - start);
+        block.numSamples = n;
+
+        for (int slot = 0; slot < slots; ++slot)
+        {
+            const float* data = channels[channelOfSlot[slot]] + start;
+            for (int i = 0; i < n; ++i)
+            {
+                const double x = sanitisedInput (data[i]);
+                for (int b = 0; b < numBands; ++b)
+                    block.input[i][slot * numBands + b] = x;
+            }
+        }
+
+        // Filters the lane kernel does not run (the biquad fallback) go through their own code.
+        if (block.anyExternal)
+        {
+            for (int lane = 0; lane < block.numLanes; ++lane)
+            {
+                if (block.externalLane[lane] == 0.0)
+                    continue;
+
+                auto& filter = bankB[channelOfSlot[lane / numBands]][lane % numBands];
+                for (int i = 0; i < n; ++i)
+                    block.external[i][lane] = filter.processSample ((float) block.input[i][lane]);
+            }
+        }
+
+        runLaneKernel (simdLevel, block);
+
+        for (int slot = 0; slot < slots; ++slot)
+        {
+            float* data = channels[channelOfSlot[slot]] + start;
+            const int first = slot * numBands;
+            for (int i = 0; i < n; ++i)
+            {
+                const auto* o = &block.output[i][first];
+                const float wet = solo < 0 ? (((float) o[0] + (float) o[1]) + (float) o[2]) + (float) o[3]
+                                           : (float) o[solo];
+                data[i] = mixOutput ((float) block.input[i][first], wet, mix, dryGain);
+            }
+        }
+    }
+
+    for (int lane = 0; lane < block.numLanes; ++lane)
+    {
+        if (block.sectionLane[lane] == 0.0)
+            continue;
+
+        auto& filter = bankB[channelOfSlot[lane / numBands]][lane % numBands];
+        for (int sec = 0; sec < 2; ++sec)
+            for (int j = 0; j < LaneBlock::numSlots; ++j)
+                filter.sectionState[sec][j] = block.state[sec][j][lane];
+    }
+
+    for (int slot = 0; slot < slots; ++slot)
+        for (auto& filter : bankB[channelOfSlot[slot]])
             filter.flushTinyOutputs();
 }
 

@@ -1,0 +1,23 @@
+#include "dsp/LaneKernels.h"
+
+namespace selvarin
+{
+
+void runLaneKernel (SimdLevel level, LaneBlock& block) noexcept
+{
+#if KESTRIN_LANE_KERNELS
+    switch (level)
+    {
+        case SimdLevel::sse2:   runLaneKernelSse2 (block); break;
+        case SimdLevel::avx2:   runLaneKernelAvx2 (block); break;
+        case SimdLevel::avx512: runLaneKernelAvx512 (block); break;
+        case SimdLevel::scalar:
+        default:                break;
+    }
+#else
+    (void) level;
+    (void) block;
+#endif
+}
+
+} // namespace selvarin
