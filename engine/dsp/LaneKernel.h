@@ -78,7 +78,9 @@ namespace
             return xsimd::select (fade == zero, shapedOut, xsimd::select (fade == one, clean, blend));
         }
 
-        /** Runs lanes [first, first + width) through the chunk. */
+        /** Runs lanes [first, first + width) through the chunk; without Shape the outputs are
+            the filtered samples alone (the benchmarks' floor). */
+        template <bool Shape>
         static void runGroup (LaneBlock& block, int first) noexcept
         {
             constexpr double largestFloat = 3.4028234663852886e38;
@@ -143,7 +145,9 @@ namespace
                 if (block.anyExternal)
                     y = xsimd::select (externalLane, load (&block.external[i][first]), y);
 
-                bandOutput (y, drive, level, fade, cleanGain, low, step).store_aligned (&block.output[i][first]);
+                if constexpr (Shape)
+                    y = bandOutput (y, drive, level, fade, cleanGain, low, step);
+                y.store_aligned (&block.output[i][first]);
             }
 
             for (int sec = 0; sec < 2; ++sec)
@@ -151,10 +155,15 @@ namespace
                     s[sec][j].store_aligned (&block.state[sec][j][first]);
         }
 
-        static void run (LaneBlock& block) noexcept
+        static void run (LaneBlock& block, bool shape) noexcept
         {
             for (int first = 0; first < block.numLanes; first += width)
-                runGroup (block, first);
+            {
+                if (shape)
+                    runGroup<true> (block, first);
+                else
+                    runGroup<false> (block, first);
+            }
         }
     };
 } // namespace

@@ -5,9 +5,9 @@
 namespace selvarin
 {
 
-void runLaneKernelAvx2 (LaneBlock& block) noexcept
+void runLaneKernelAvx2 (LaneBlock& block, bool shape) noexcept
 {
-    LaneKernel<xsimd::avx2>::run (block);
+    LaneKernel<xsimd::avx2>::run (block, shape);
 }
 
 } // namespace selvarin

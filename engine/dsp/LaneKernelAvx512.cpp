@@ -5,9 +5,9 @@
 namespace selvarin
 {
 
-void runLaneKernelAvx512 (LaneBlock& block) noexcept
+void runLaneKernelAvx512 (LaneBlock& block, bool shape) noexcept
 {
-    LaneKernel<xsimd::avx512f>::run (block);
+    LaneKernel<xsimd::avx512f>::run (block, shape);
 }
 
 } // namespace selvarin

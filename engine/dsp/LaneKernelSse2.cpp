@@ -5,9 +5,9 @@
 namespace selvarin
 {
 
-void runLaneKernelSse2 (LaneBlock& block) noexcept
+void runLaneKernelSse2 (LaneBlock& block, bool shape) noexcept
 {
-    LaneKernel<xsimd::sse2>::run (block);
+    LaneKernel<xsimd::sse2>::run (block, shape);
 }
 
 } // namespace selvarin

@@ -3,20 +3,21 @@
 namespace selvarin
 {
 
-void runLaneKernel (SimdLevel level, LaneBlock& block) noexcept
+void runLaneKernel (SimdLevel level, LaneBlock& block, bool shape) noexcept
 {
 #if KESTRIN_LANE_KERNELS
     switch (level)
     {
-        case SimdLevel::sse2:   runLaneKernelSse2 (block); break;
-        case SimdLevel::avx2:   runLaneKernelAvx2 (block); break;
-        case SimdLevel::avx512: runLaneKernelAvx512 (block); break;
+        case SimdLevel::sse2:   runLaneKernelSse2 (block, shape); break;
+        case SimdLevel::avx2:   runLaneKernelAvx2 (block, shape); break;
+        case SimdLevel::avx512: runLaneKernelAvx512 (block, shape); break;
         case SimdLevel::scalar:
         default:                break;
     }
 #else
     (void) level;
     (void) block;
+    (void) shape;
 #endif
 }
 
