@@ -169,7 +169,7 @@ struct LaneFloor
                 for (int i = 0; i < n; ++i)
                     for (int b = 0; b < 4; ++b)
                         block.input[i][c * 4 + b] = work.data[c][start + i];
-            runLaneKernel (level, block, false);
+            runLaneKernel (level, block, LaneWork::filtersOnly);
             for (int c = 0; c < 2; ++c)
             {
                 for (int i = 0; i < n; ++i)

@@ -502,6 +502,11 @@ void BandEngine::processSteadyLanes (float* const* channels, int numChannels, in
         block.cleanGain[lane] = ramps.bypassedGain[b].current;
     }
 
+    bool allShaped = true;
+    for (int lane = 0; lane < block.numLanes; ++lane)
+        allShaped = allShaped && block.fade[lane] == 0.0;
+    const auto work = allShaped ? LaneWork::shaped : LaneWork::full;
+
     const auto solo = current.soloBand;
     const auto mix = ramps.mixAmount.current;
     const auto dryGain = ramps.dryGain.current;
@@ -536,7 +541,7 @@ void BandEngine::processSteadyLanes (float* const* channels, int numChannels, in
             }
         }
 
-        runLaneKernel (simdLevel, block);
+        runLaneKernel (simdLevel, block, work);
 
         for (int slot = 0; slot < slots; ++slot)
         {

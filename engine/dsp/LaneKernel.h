@@ -10,6 +10,7 @@
 
 #include "dsp/CurveSteps.h"
 #include "dsp/LaneBlock.h"
+#include "dsp/LaneKernels.h"
 
 #include <xsimd/xsimd.hpp>
 
@@ -20,6 +21,81 @@ namespace selvarin
 {
 namespace
 {
+    /**
+        The few per-instruction-set pieces xsimd 8 lacks: rounding doubles to float precision
+        (the scalar code's float casts) and fetching each lane's curve segment. Each is only
+        defined in the file built for its instruction set.
+    */
+    template <class Arch>
+    struct Wide;
+
+    /* The ends of each lane's curve segment: low = entry, step = next entry - entry, both in
+       double as curveValue forms them. With a hardware gather, one 64-bit gather fetches both
+       floats of a segment. */
+
+    template <>
+    struct Wide<xsimd::sse2>
+    {
+        using Batch = xsimd::batch<double, xsimd::sse2>;
+        using Index = xsimd::batch<std::int64_t, xsimd::sse2>;
+
+        static Batch toFloatPrecision (Batch x) noexcept { return _mm_cvtps_pd (_mm_cvtpd_ps (x)); }
+
+        static void segment (int curve, Index entry, Batch& low, Batch& step) noexcept
+        {
+            const __m128i e = entry;
+            const auto e0 = (std::int64_t) _mm_cvtsi128_si64 (e);
+            const auto e1 = (std::int64_t) _mm_cvtsi128_si64 (_mm_unpackhi_epi64 (e, e));
+            low = _mm_set_pd (curveSteps.low[curve][e1], curveSteps.low[curve][e0]);
+            step = _mm_set_pd (curveSteps.step[curve][e1], curveSteps.step[curve][e0]);
+        }
+    };
+
+#if defined(__AVX2__)
+    template <>
+    struct Wide<xsimd::avx2>
+    {
+        using Batch = xsimd::batch<double, xsimd::avx2>;
+        using Index = xsimd::batch<std::int64_t, xsimd::avx2>;
+
+        static Batch toFloatPrecision (Batch x) noexcept { return _mm256_cvtps_pd (_mm256_cvtpd_ps (x)); }
+
+        static void segment (int curve, Index entry, Batch& low, Batch& step) noexcept
+        {
+            const __m256i pairs = _mm256_i64gather_epi64 (curveSteps.pair[curve], entry, 8);
+            const __m256 ends = _mm256_castsi256_ps (_mm256_permutevar8x32_epi32 (pairs, _mm256_setr_epi32 (0, 2, 4, 6, 1, 3, 5, 7)));
+            low = _mm256_cvtps_pd (_mm256_castps256_ps128 (ends));
+            const Batch high = _mm256_cvtps_pd (_mm256_extractf128_ps (ends, 1));
+            step = high - low;
+        }
+    };
+#endif
+
+#if defined(__AVX512F__)
+    // The zero-masked forms throughout: GCC 12 warns about the plain ones' undefined operands.
+    template <>
+    struct Wide<xsimd::avx512f>
+    {
+        using Batch = xsimd::batch<double, xsimd::avx512f>;
+        using Index = xsimd::batch<std::int64_t, xsimd::avx512f>;
+
+        static Batch toFloatPrecision (Batch x) noexcept
+        {
+            return _mm512_maskz_cvtps_pd (0xff, _mm512_maskz_cvtpd_ps (0xff, x));
+        }
+
+        static void segment (int curve, Index entry, Batch& low, Batch& step) noexcept
+        {
+            const __m512i pairs = _mm512_mask_i64gather_epi64 (_mm512_setzero_si512(), 0xff, entry, curveSteps.pair[curve], 8);
+            const __m256i lows = _mm512_maskz_cvtepi64_epi32 (0xff, pairs);
+            const __m256i highs = _mm512_maskz_cvtepi64_epi32 (0xff, _mm512_maskz_srli_epi64 (0xff, pairs, 32));
+            low = _mm512_maskz_cvtps_pd (0xff, _mm256_castsi256_ps (lows));
+            const Batch high = _mm512_maskz_cvtps_pd (0xff, _mm256_castsi256_ps (highs));
+            step = high - low;
+        }
+    };
+#endif
+
     template <class Arch>
     struct LaneKernel
     {
@@ -28,16 +104,7 @@ namespace
         static constexpr int width = (int) Batch::size;
         static_assert (LaneBlock::lanes % width == 0);
 
-        /** x rounded to float and widened again: the scalar code's float casts. */
-        static Batch toFloatPrecision (Batch x) noexcept
-        {
-            if constexpr (std::is_same_v<Arch, xsimd::sse2>)
-                return _mm_cvtps_pd (_mm_cvtpd_ps (x));
-            else if constexpr (std::is_same_v<Arch, xsimd::avx2>)
-                return _mm256_cvtps_pd (_mm256_cvtpd_ps (x));
-            else // the zero-masked forms: GCC 12 warns about the plain ones' undefined operands
-                return _mm512_maskz_cvtps_pd (0xff, _mm512_maskz_cvtpd_ps (0xff, x));
-        }
+        static Batch toFloatPrecision (Batch x) noexcept { return Wide<Arch>::toFloatPrecision (x); }
 
         static Batch load (const double* p) noexcept { return Batch::load_aligned (p); }
 
@@ -45,8 +112,8 @@ namespace
             One lane group's filtered sample y (float-valued) through its band output:
             shapeSample, the clean path and their blend, as bandOutput computes them.
         */
-        static Batch bandOutput (Batch y, Batch drive, Batch level, Batch fade, Batch cleanGain,
-                                 const double* low, const double* step) noexcept
+        template <LaneWork Work>
+        static Batch bandOutput (Batch y, Batch drive, Batch level, Batch fade, Batch cleanGain, int curve) noexcept
         {
             const Batch zero (0.0), one (1.0);
 
@@ -65,12 +132,14 @@ namespace
             const Batch k = rounded - magic;
             const Index entry = xsimd::bitwise_cast<Index> (rounded) & Index (0xff);
 
-            const Batch lowValue = Batch::gather (low, entry);
-            const Batch stepValue = Batch::gather (step, entry);
+            Batch lowValue, stepValue;
+            Wide<Arch>::segment (curve, entry, lowValue, stepValue);
             Batch shaped = (u - k) * stepValue + lowValue;
             shaped = xsimd::select (magnitude > one, one, shaped);
             shaped = xsimd::select (driven < zero, -shaped, shaped);
             const Batch shapedOut = toFloatPrecision (level * shaped);
+            if constexpr (Work == LaneWork::shaped)
+                return shapedOut;
 
             const Batch clean = toFloatPrecision (cleanGain * y);
             const Batch blend = toFloatPrecision (shapedOut * (one - fade) + clean * fade);
@@ -78,9 +147,8 @@ namespace
             return xsimd::select (fade == zero, shapedOut, xsimd::select (fade == one, clean, blend));
         }
 
-        /** Runs lanes [first, first + width) through the chunk; without Shape the outputs are
-            the filtered samples alone (the benchmarks' floor). */
-        template <bool Shape>
+        /** Runs lanes [first, first + width) through the chunk. */
+        template <LaneWork Work>
         static void runGroup (LaneBlock& block, int first) noexcept
         {
             constexpr double largestFloat = 3.4028234663852886e38;
@@ -104,8 +172,6 @@ namespace
             const Batch level = load (&block.level[first]);
             const Batch fade = load (&block.fade[first]);
             const Batch cleanGain = load (&block.cleanGain[first]);
-            const double* low = curveSteps.low[block.curve];
-            const double* step = curveSteps.step[block.curve];
             const Batch largest (largestFloat);
 
             for (int i = 0; i < block.numSamples; ++i)
@@ -145,9 +211,18 @@ namespace
                 if (block.anyExternal)
                     y = xsimd::select (externalLane, load (&block.external[i][first]), y);
 
-                if constexpr (Shape)
-                    y = bandOutput (y, drive, level, fade, cleanGain, low, step);
                 y.store_aligned (&block.output[i][first]);
+            }
+
+            // The shaping feeds nothing back, so it runs as a second pass whose samples are
+            // independent: the processor overlaps them instead of waiting on each filter chain.
+            if constexpr (Work != LaneWork::filtersOnly)
+            {
+                for (int i = 0; i < block.numSamples; ++i)
+                {
+                    const Batch y = load (&block.output[i][first]);
+                    bandOutput<Work> (y, drive, level, fade, cleanGain, block.curve).store_aligned (&block.output[i][first]);
+                }
             }
 
             for (int sec = 0; sec < 2; ++sec)
@@ -155,14 +230,17 @@ namespace
                     s[sec][j].store_aligned (&block.state[sec][j][first]);
         }
 
-        static void run (LaneBlock& block, bool shape) noexcept
+        static void run (LaneBlock& block, LaneWork work) noexcept
         {
             for (int first = 0; first < block.numLanes; first += width)
             {
-                if (shape)
-                    runGroup<true> (block, first);
-                else
-                    runGroup<false> (block, first);
+                switch (work)
+                {
+                    case LaneWork::filtersOnly: runGroup<LaneWork::filtersOnly> (block, first); break;
+                    case LaneWork::shaped:      runGroup<LaneWork::shaped> (block, first); break;
+                    case LaneWork::full:
+                    default:                    runGroup<LaneWork::full> (block, first); break;
+                }
             }
         }
     };
