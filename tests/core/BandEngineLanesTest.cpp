@@ -5,6 +5,7 @@
 // of subnormals the processor switches on. A table of band outputs pins the curve lookup.
 #include "EngineRig.h"
 #include "dsp/LaneKernels.h"
+#include "dsp/NearestFloat.h"
 #include "params/FactoryPrograms.h"
 
 #include <gtest/gtest.h>
@@ -278,11 +279,11 @@ TEST (BandEngineLanes, BandOutputsMatchTheScalarShapingAtTiesClipsAndSigns)
                         {
                             const float y = (float) block.external[i][l];
                             const float shaped = shapeSample (curve, y, row.drive, row.level);
-                            const float clean = (float) ((double) row.cleanGain * (double) y);
+                            const float clean = nearestFloat ((double) row.cleanGain * (double) y);
                             const double f = row.fade;
                             const float expected = row.fade == 0.0f ? shaped
                                                  : row.fade == 1.0f ? clean
-                                                 : (float) ((double) shaped * (1.0 - f) + (double) clean * f);
+                                                 : nearestFloat ((double) shaped * (1.0 - f) + (double) clean * f);
                             ASSERT_TRUE (sameBits ((float) block.output[i][l], expected))
                                 << simdLevelName (level) << ", curve " << curve << ", y " << y << ", drive " << row.drive
                                 << ", fade " << row.fade << ": " << block.output[i][l] << " instead of " << expected;
