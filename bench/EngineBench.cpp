@@ -174,7 +174,7 @@ struct LaneFloor
             {
                 for (int i = 0; i < n; ++i)
                 {
-                    const auto* o = &block.output[i][c * 4];
+                    const auto* o = &block.filtered[i][c * 4];
                     work.data[c][start + i] = (((float) o[0] + (float) o[1]) + (float) o[2]) + (float) o[3];
                 }
             }

@@ -553,8 +553,7 @@ void BandEngine::processSteadyLanes (float* const* channels, int numChannels, in
             for (int i = 0; i < n; ++i)
             {
                 const auto* o = &block.output[i][first];
-                const float wet = solo < 0 ? (((float) o[0] + (float) o[1]) + (float) o[2]) + (float) o[3]
-                                           : (float) o[solo];
+                const float wet = solo < 0 ? ((o[0] + o[1]) + o[2]) + o[3] : o[solo];
                 data[i] = mixOutput ((float) block.input[i][first], wet, mix, dryGain);
             }
         }

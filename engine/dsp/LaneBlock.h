@@ -46,8 +46,10 @@ struct LaneBlock
     alignas (64) double input[chunk][lanes] {};
     /** Filtered samples of the lanes marked in externalLane, by sample then lane. */
     alignas (64) double external[chunk][lanes] {};
-    /** Each lane's band output, already rounded to float, by sample then lane. */
-    alignas (64) double output[chunk][lanes] {};
+    /** Each lane's filtered sample, by sample then lane. */
+    alignas (64) double filtered[chunk][lanes] {};
+    /** Each lane's band output, by sample then lane. */
+    alignas (64) float output[chunk][lanes] {};
 };
 
 } // namespace selvarin

@@ -40,6 +40,7 @@ namespace
         using Index = xsimd::batch<std::int64_t, xsimd::sse2>;
 
         static Batch toFloatPrecision (Batch x) noexcept { return _mm_cvtps_pd (_mm_cvtpd_ps (x)); }
+        static void storeFloats (float* p, Batch x) noexcept { _mm_storel_pi ((__m64*) p, _mm_cvtpd_ps (x)); }
 
         static void segment (int curve, Index entry, Batch& low, Batch& step) noexcept
         {
@@ -59,6 +60,7 @@ namespace
         using Index = xsimd::batch<std::int64_t, xsimd::avx2>;
 
         static Batch toFloatPrecision (Batch x) noexcept { return _mm256_cvtps_pd (_mm256_cvtpd_ps (x)); }
+        static void storeFloats (float* p, Batch x) noexcept { _mm_store_ps (p, _mm256_cvtpd_ps (x)); }
 
         static void segment (int curve, Index entry, Batch& low, Batch& step) noexcept
         {
@@ -83,6 +85,8 @@ namespace
         {
             return _mm512_maskz_cvtps_pd (0xff, _mm512_maskz_cvtpd_ps (0xff, x));
         }
+
+        static void storeFloats (float* p, Batch x) noexcept { _mm256_store_ps (p, _mm512_maskz_cvtpd_ps (0xff, x)); }
 
         static void segment (int curve, Index entry, Batch& low, Batch& step) noexcept
         {
@@ -110,7 +114,8 @@ namespace
 
         /**
             One lane group's filtered sample y (float-valued) through its band output:
-            shapeSample, the clean path and their blend, as bandOutput computes them.
+            shapeSample, the clean path and their blend, as bandOutput computes them, up to
+            the final rounding to float, which the caller's store does.
         */
         template <LaneWork Work>
         static Batch bandOutput (Batch y, Batch drive, Batch level, Batch fade, Batch cleanGain, int curve) noexcept
@@ -137,12 +142,13 @@ namespace
             Batch shaped = (u - k) * stepValue + lowValue;
             shaped = xsimd::select (magnitude > one, one, shaped);
             shaped = xsimd::select (driven < zero, -shaped, shaped);
-            const Batch shapedOut = toFloatPrecision (level * shaped);
             if constexpr (Work == LaneWork::shaped)
-                return shapedOut;
+                return level * shaped; // rounded to float as it is stored
+
+            const Batch shapedOut = toFloatPrecision (level * shaped);
 
             const Batch clean = toFloatPrecision (cleanGain * y);
-            const Batch blend = toFloatPrecision (shapedOut * (one - fade) + clean * fade);
+            const Batch blend = shapedOut * (one - fade) + clean * fade;
 
             return xsimd::select (fade == zero, shapedOut, xsimd::select (fade == one, clean, blend));
         }
@@ -211,7 +217,7 @@ namespace
                 if (block.anyExternal)
                     y = xsimd::select (externalLane, load (&block.external[i][first]), y);
 
-                y.store_aligned (&block.output[i][first]);
+                y.store_aligned (&block.filtered[i][first]);
             }
 
             // The shaping feeds nothing back, so it runs as a second pass whose samples are
@@ -220,8 +226,8 @@ namespace
             {
                 for (int i = 0; i < block.numSamples; ++i)
                 {
-                    const Batch y = load (&block.output[i][first]);
-                    bandOutput<Work> (y, drive, level, fade, cleanGain, block.curve).store_aligned (&block.output[i][first]);
+                    const Batch y = load (&block.filtered[i][first]);
+                    Wide<Arch>::storeFloats (&block.output[i][first], bandOutput<Work> (y, drive, level, fade, cleanGain, block.curve));
                 }
             }
 

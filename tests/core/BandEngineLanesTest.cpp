@@ -284,7 +284,7 @@ TEST (BandEngineLanes, BandOutputsMatchTheScalarShapingAtTiesClipsAndSigns)
                             const float expected = row.fade == 0.0f ? shaped
                                                  : row.fade == 1.0f ? clean
                                                  : nearestFloat ((double) shaped * (1.0 - f) + (double) clean * f);
-                            ASSERT_TRUE (sameBits ((float) block.output[i][l], expected))
+                            ASSERT_TRUE (sameBits (block.output[i][l], expected))
                                 << simdLevelName (level) << ", curve " << curve << ", y " << y << ", drive " << row.drive
                                 << ", fade " << row.fade << ": " << block.output[i][l] << " instead of " << expected;
                         }
