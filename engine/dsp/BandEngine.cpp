@@ -510,6 +510,11 @@ void BandEngine::processSteadyLanes (float* const* channels, int numChannels, in
         allShaped = allShaped && block.fade[lane] == 0.0;
     const auto work = allShaped ? LaneWork::shaped : LaneWork::full;
 
+    // Four lanes fill an AVX2 vector exactly; eight-lane vectors would carry four idle ones.
+    const auto level = block.numLanes == numBands && simdLevel == SimdLevel::avx512 && simdLevelAvailable (SimdLevel::avx2)
+                           ? SimdLevel::avx2
+                           : simdLevel;
+
     const auto solo = current.soloBand;
     const auto mix = ramps.mixAmount.current;
     const auto dryGain = ramps.dryGain.current;
@@ -544,7 +549,7 @@ void BandEngine::processSteadyLanes (float* const* channels, int numChannels, in
             }
         }
 
-        runLaneKernel (simdLevel, block, work);
+        runLaneKernel (level, block, work);
 
         for (int slot = 0; slot < slots; ++slot)
         {
