@@ -279,45 +279,58 @@ int main()
         for (const auto level : { SimdLevel::sse2, SimdLevel::avx2, SimdLevel::avx512 })
             if (simdLevelAvailable (level))
                 steadyAt[(int) level] = timeSteady (level, 2);
-        const auto steady = best == SimdLevel::scalar ? steadyScalar : steadyAt[(int) best];
         const auto monoScalar = timeSteady (SimdLevel::scalar, 1);
         const auto monoBest = timeSteady (best, 1);
 
         // Curve morph: the curve flips between 1 and 5 every block, so every block glides.
-        auto morphEngine = preparedEngine (settings);
         auto curveA = settings, curveB = settings;
         curveA.curve = 0;
         curveB.curve = 4;
-        int flips = 0;
-        const auto morph = timeBlocks (blockSize, [&] (int position)
+        const auto timeMorph = [&] (SimdLevel level)
         {
-            work.load (source, position, blockSize);
-            morphEngine.setParameters ((++flips & 1) ? curveA : curveB);
-            morphEngine.process (work.pointers, 2, blockSize);
-            work.keep (blockSize);
-            return false;
-        });
+            auto engine = preparedEngine (settings, level);
+            int flips = 0;
+            return timeBlocks (blockSize, [&] (int position)
+            {
+                work.load (source, position, blockSize);
+                engine.setParameters ((++flips & 1) ? curveA : curveB);
+                engine.process (work.pointers, 2, blockSize);
+                work.keep (blockSize);
+                return false;
+            });
+        };
 
         // Four cross-fades: whenever the fades have ended, all five edges move again, so the
         // bands are nearly always fading; the blocks that start fades also design 8 filters.
-        auto fadeEngine = preparedEngine (settings);
         auto edgesA = settings, edgesB = settings;
         const double moved[5] { 40.0, 180.0, 1000.0, 5000.0, 18000.0 };
         std::copy (std::begin (moved), std::end (moved), edgesB.edge);
-        int moves = 0;
-        const auto fades = timeBlocks (blockSize, [&] (int position)
+        const auto timeFades = [&] (SimdLevel level)
         {
-            work.load (source, position, blockSize);
-            const bool starting = ! fadeEngine.crossfades[0].active;
-            if (starting)
-                fadeEngine.setParameters ((++moves & 1) ? edgesB : edgesA);
-            fadeEngine.process (work.pointers, 2, blockSize);
-            work.keep (blockSize);
-            return starting;
-        });
+            auto engine = preparedEngine (settings, level);
+            int moves = 0;
+            return timeBlocks (blockSize, [&] (int position)
+            {
+                work.load (source, position, blockSize);
+                const bool starting = ! engine.crossfades[0].active;
+                if (starting)
+                    engine.setParameters ((++moves & 1) ? edgesB : edgesA);
+                engine.process (work.pointers, 2, blockSize);
+                work.keep (blockSize);
+                return starting;
+            });
+        };
         const int blocks = frames / blockSize;
-        const double otherAudioSeconds = (blocks - fades.flaggedBlocks) * blockSize / rate;
-        const Timing fadesWithoutStarts { fades.secondsPerAudioSecond * audioSeconds * (1.0 - fades.flaggedShare) / otherAudioSeconds, 0.0, 0 };
+        const auto withoutStarts = [&] (const Timing& fades)
+        {
+            const double otherAudioSeconds = (blocks - fades.flaggedBlocks) * blockSize / rate;
+            return Timing { fades.secondsPerAudioSecond * audioSeconds * (1.0 - fades.flaggedShare) / otherAudioSeconds, 0.0, 0 };
+        };
+
+        const auto morphScalar = timeMorph (SimdLevel::scalar);
+        const auto morph = timeMorph (best);
+        const auto fadesScalar = timeFades (SimdLevel::scalar);
+        const auto fades = timeFades (best);
 
         char label[96];
         printRow (blockSize, "filter bank alone (8 BandFilters), floor", floor, nullptr, 0.0);
@@ -336,11 +349,17 @@ int main()
         printRow (blockSize, "steady path, mono, scalar", monoScalar, nullptr, 0.0);
         std::snprintf (label, sizeof (label), "steady path, mono, %s", simdLevelName (best));
         printRow (blockSize, label, monoBest, "mono scalar", monoScalar.secondsPerAudioSecond);
-        printRow (blockSize, "ramping path: curve morph", morph, "steady", steady.secondsPerAudioSecond);
-        printRow (blockSize, "ramping path: four cross-fades, all blocks", fades, "steady", steady.secondsPerAudioSecond);
+        printRow (blockSize, "ramping path: curve morph, scalar", morphScalar, nullptr, 0.0);
+        std::snprintf (label, sizeof (label), "ramping path: curve morph, %s", simdLevelName (best));
+        printRow (blockSize, label, morph, "scalar", morphScalar.secondsPerAudioSecond);
+        printRow (blockSize, "ramping path: four cross-fades, scalar", fadesScalar, nullptr, 0.0);
+        std::snprintf (label, sizeof (label), "ramping path: four cross-fades, %s", simdLevelName (best));
+        printRow (blockSize, label, fades, "scalar", fadesScalar.secondsPerAudioSecond);
         std::printf ("  %4d    of which %d blocks started fades (8 designs each): %.1f %% of the time\n",
                      blockSize, fades.flaggedBlocks, fades.flaggedShare * 100.0);
-        printRow (blockSize, "ramping path: four cross-fades, other blocks", fadesWithoutStarts, "steady", steady.secondsPerAudioSecond);
+        printRow (blockSize, "  the other blocks, scalar", withoutStarts (fadesScalar), nullptr, 0.0);
+        std::snprintf (label, sizeof (label), "  the other blocks, %s", simdLevelName (best));
+        printRow (blockSize, label, withoutStarts (fades), "scalar", withoutStarts (fadesScalar).secondsPerAudioSecond);
     }
 
     return sink == 12345.0f ? 1 : 0;

@@ -89,7 +89,10 @@ public:
     */
     void process (float* const* channels, int numChannels, int numSamples) noexcept;
 
-    /** The per-sample path with glides, curve morphs, solo fades and cross-fades. */
+    /**
+        The per-sample path with glides, curve morphs, solo fades and cross-fades. Its filters
+        run as vector lanes at simdLevel, one at a time at scalar.
+    */
     void processRamping (float* const* channels, int numChannels, int numSamples) noexcept;
 
     /**
@@ -133,10 +136,18 @@ public:
         blocks only.
     */
     SimdLevel simdLevel = bestSimdLevel();
-    /** Work space of the lane kernels. */
+    /** Work space of the lane kernels: the live filters (and the steady path's shaping)... */
     LaneBlock lanes;
+    /** ...and the incoming filters of running cross-fades. */
+    LaneBlock fadeLanes;
 
 private:
+    void processRampingLanes (float* const* channels, int numChannels, int numSamples) noexcept;
+    /** The ramping path's samples [from, from + count); filtered (bank, channel, slot, band, i, x)
+        gives each filter's output for the block's i-th sample of the segment. */
+    template <typename Filtered>
+    void rampSamples (float* const* channels, int numChannels, int from, int count, Filtered&& filtered) noexcept;
+    void flushRampingFilters (int numChannels) noexcept;
     EngineSettings clamped (const EngineSettings& s) const noexcept;
     void retarget (const EngineSettings& c, bool glide) noexcept;
     void startCrossfades() noexcept;
