@@ -22,16 +22,16 @@ namespace selvarin
 namespace
 {
     /**
-        The few per-instruction-set pieces xsimd 8 lacks: rounding doubles to float precision
-        (the scalar code's float casts) and fetching each lane's curve segment. Each is only
-        defined in the file built for its instruction set.
+        The few per-instruction-set pieces xsimd 8 lacks, each defined only in the file built
+        for its instruction set:
+        - toFloatPrecision: doubles rounded to float and widened again (the scalar casts);
+        - storeFloats: doubles rounded to float and stored;
+        - segment: the ends of each lane's curve segment, low = entry and step = next entry -
+          entry, both in double as curveValue forms them. With a hardware gather, one 64-bit
+          gather fetches both floats of a segment.
     */
     template <class Arch>
     struct Wide;
-
-    /* The ends of each lane's curve segment: low = entry, step = next entry - entry, both in
-       double as curveValue forms them. With a hardware gather, one 64-bit gather fetches both
-       floats of a segment. */
 
     template <>
     struct Wide<xsimd::sse2>
@@ -113,9 +113,10 @@ namespace
         static Batch load (const double* p) noexcept { return Batch::load_aligned (p); }
 
         /**
-            One lane group's filtered sample y (float-valued) through its band output:
-            shapeSample, the clean path and their blend, as bandOutput computes them, up to
-            the final rounding to float, which the caller's store does.
+            One lane group's filtered sample y through its band output: shapeSample, the clean
+            path and their blend, as the engine's bandOutput computes them, up to the final
+            rounding to float, which the caller's store does. y is a finite float value (the
+            filters never pass anything else), so shapeSample's non-finite case cannot arise.
         */
         template <LaneWork Work>
         static Batch bandOutput (Batch y, Batch drive, Batch level, Batch fade, Batch cleanGain, int curve) noexcept
@@ -130,8 +131,9 @@ namespace
             m = xsimd::select (m < one, m, one);
             const Batch u = toFloatPrecision (m * Batch (254.0));
 
-            // u lies in 0..254, so adding 2^52 rounds it to the nearest integer, ties to even
-            // (the default rounding mode), and leaves that integer in the low mantissa bits.
+            // u lies in 0..254, so adding 2^52 rounds it to the nearest integer, ties to even,
+            // and leaves that integer in the low mantissa bits. This relies on the default
+            // rounding mode, which audio hosts keep (they change only the subnormal flags).
             const Batch magic (4503599627370496.0);
             const Batch rounded = u + magic;
             const Batch k = rounded - magic;
