@@ -112,14 +112,8 @@ namespace
 
         static Batch load (const double* p) noexcept { return Batch::load_aligned (p); }
 
-        /**
-            One lane group's filtered sample y through its band output: shapeSample, the clean
-            path and their blend, as the engine's bandOutput computes them, up to the final
-            rounding to float, which the caller's store does. y is a finite float value (the
-            filters never pass anything else), so shapeSample's non-finite case cannot arise.
-        */
-        template <LaneWork Work>
-        static Batch bandOutput (Batch y, Batch drive, Batch level, Batch fade, Batch cleanGain, int curve) noexcept
+        /** shapeSample's signed curve value for y driven by drive, before its post-gain. */
+        static Batch shapedCurve (int curve, Batch y, Batch drive) noexcept
         {
             const Batch zero (0.0), one (1.0);
 
@@ -143,7 +137,20 @@ namespace
             Wide<Arch>::segment (curve, entry, lowValue, stepValue);
             Batch shaped = (u - k) * stepValue + lowValue;
             shaped = xsimd::select (magnitude > one, one, shaped);
-            shaped = xsimd::select (driven < zero, -shaped, shaped);
+            return xsimd::select (driven < zero, -shaped, shaped);
+        }
+
+        /**
+            One lane group's filtered sample y through its band output: shapeSample, the clean
+            path and their blend, as the engine's bandOutput computes them, up to the final
+            rounding to float, which the caller's store does. y is a finite float value (the
+            filters never pass anything else), so shapeSample's non-finite case cannot arise.
+        */
+        template <LaneWork Work>
+        static Batch bandOutput (Batch y, Batch drive, Batch level, Batch fade, Batch cleanGain, int curve) noexcept
+        {
+            const Batch zero (0.0), one (1.0);
+            const Batch shaped = shapedCurve (curve, y, drive);
             if constexpr (Work == LaneWork::shaped)
                 return level * shaped; // rounded to float as it is stored
 
@@ -236,6 +243,58 @@ namespace
             for (int sec = 0; sec < 2; ++sec)
                 for (int j = 0; j < LaneBlock::numSlots; ++j)
                     s[sec][j].store_aligned (&block.state[sec][j][first]);
+        }
+
+        /** The ramping path's band outputs, lanes [first, first + width); see runRampKernel. */
+        static void rampGroup (RampLanes& ramp, const LaneBlock& live, const LaneBlock& incoming, int first) noexcept
+        {
+            const Batch zero (0.0), one (1.0);
+            const auto fadingLane = load (&ramp.fadingLane[first]) != zero;
+
+            for (int i = 0; i < ramp.numSamples; ++i)
+            {
+                Batch y = load (&live.filtered[i][first]);
+                if (ramp.anyFading)
+                {
+                    const Batch z = load (&incoming.filtered[i][first]);
+                    const Batch w = load (&ramp.crossWeight[i][first]);
+                    y = xsimd::select (fadingLane, toFloatPrecision (y + (z - y) * w), y);
+                }
+
+                const Batch drive = load (&ramp.drive[i][first]);
+                const Batch level = load (&ramp.level[i][first]);
+                const Batch fade = load (&ramp.fade[i][first]);
+                const Batch cleanGain = load (&ramp.cleanGain[i][first]);
+
+                Batch shapedOut;
+                if (ramp.morphing[i])
+                {
+                    // The heard curves' terms alone, from -0 as the engine sums them.
+                    Batch sum (-0.0);
+                    for (int k = 0; k < RampLanes::curves; ++k)
+                    {
+                        const double w = ramp.curveWeight[i][k];
+                        if (w != 0.0)
+                            sum = sum + Batch (w) * toFloatPrecision (level * shapedCurve (k, y, drive));
+                    }
+                    shapedOut = toFloatPrecision (sum);
+                }
+                else
+                {
+                    shapedOut = toFloatPrecision (level * shapedCurve (ramp.curve, y, drive));
+                }
+
+                const Batch clean = toFloatPrecision (cleanGain * y);
+                const Batch blend = shapedOut * (one - fade) + clean * fade;
+                Wide<Arch>::storeFloats (&ramp.output[i][first],
+                                         xsimd::select (fade == zero, shapedOut, xsimd::select (fade == one, clean, blend)));
+            }
+        }
+
+        static void runRamp (RampLanes& ramp, const LaneBlock& live, const LaneBlock& incoming) noexcept
+        {
+            for (int first = 0; first < live.numLanes; first += width)
+                rampGroup (ramp, live, incoming, first);
         }
 
         static void run (LaneBlock& block, LaneWork work) noexcept
