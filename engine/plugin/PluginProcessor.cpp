@@ -152,7 +152,14 @@ void SelvarinAudioProcessor::setCurrentProgram (int index)
 {
     if (isProgramNumber (index))
     {
-        params.applyProgram (selvarin::factoryPrograms[index].settings, false, index);
+        // Arrives from the host; the listeners notified here are framework and host code.
+        try
+        {
+            params.applyProgram (selvarin::factoryPrograms[index].settings, false, index);
+        }
+        catch (...)
+        {
+        }
         ++changeCounter;
     }
 
@@ -176,10 +183,20 @@ const juce::String SelvarinAudioProcessor::getProgramName (int index)
 
 void SelvarinAudioProcessor::changeProgramName (int, const juce::String&) {}
 
+// The state calls run framework code that can throw (allocation, listeners). An exception
+// must not reach the host, which may not catch it: a failed save writes nothing, a failed
+// load is refused.
 void SelvarinAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    if (const auto xml = params.toValueTree().createXml())
-        copyXmlToBinary (*xml, destData);
+    try
+    {
+        if (const auto xml = params.toValueTree().createXml())
+            copyXmlToBinary (*xml, destData);
+    }
+    catch (...)
+    {
+        destData.reset();
+    }
 }
 
 void SelvarinAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -187,9 +204,16 @@ void SelvarinAudioProcessor::setStateInformation (const void* data, int sizeInBy
     if (data == nullptr || sizeInBytes < 1 || sizeInBytes > selvarin::stateFormat::maxStateBytes)
         return;
 
-    const auto xml = selvarin::readStateXml (data, sizeInBytes);
-    if (xml == nullptr || ! params.loadFromValueTree (juce::ValueTree::fromXml (*xml)))
+    try
+    {
+        const auto xml = selvarin::readStateXml (data, sizeInBytes);
+        if (xml == nullptr || ! params.loadFromValueTree (selvarin::stateTreeFromXml (*xml)))
+            return;
+    }
+    catch (...)
+    {
         return;
+    }
 
     ++changeCounter;
     history.clear();
