@@ -13,10 +13,15 @@ bool isProgramNumber (int index) noexcept
     return static_cast<unsigned> (index) < static_cast<unsigned> (selvarin::numFactoryPrograms);
 }
 
-/** The rate the engine runs at: designs and glide lengths need a finite rate in a sane range. */
+/**
+    The rate the engine runs at: designs and glide lengths need a finite rate in a sane range.
+    Up to 768 kHz, the highest rate interfaces offer, the designs stay provably stable and
+    follow the ideal response; a rate clamped below the host's would put every band edge
+    at the wrong frequency.
+*/
 double engineRateFor (double hostRate) noexcept
 {
-    return std::isfinite (hostRate) ? juce::jlimit (8000.0, 384000.0, hostRate) : 44100.0;
+    return std::isfinite (hostRate) ? juce::jlimit (8000.0, 768000.0, hostRate) : 44100.0;
 }
 
 /** A block's sample count and the channel counts the meters, the feed and the clearing use. */
