@@ -113,7 +113,7 @@ public:
     int crossfadeLength() const noexcept;
 
     /**
-        Hz. The owner writes a finite rate in 8000..384000 and then calls reset(). A rate
+        Hz. The owner writes a finite rate in 8000..768000 and then calls reset(). A rate
         that is not finite and positive cannot be designed for: bands then stay silent.
     */
     double sampleRate = 44100.0;
