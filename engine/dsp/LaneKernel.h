@@ -26,6 +26,8 @@ namespace
         for its instruction set:
         - toFloatPrecision: doubles rounded to float and widened again (the scalar casts);
         - storeFloats: doubles rounded to float and stored;
+        - clampToUnit: curveValue's clamps, x > 0 ? x : 0 and then x < 1 ? x : 1. The max and
+          min instructions give exactly that, their second operand when either is a NaN;
         - segment: the ends of each lane's curve segment, low = entry and step = next entry -
           entry, both in double as curveValue forms them. With a hardware gather, one 64-bit
           gather fetches both floats of a segment.
@@ -41,6 +43,7 @@ namespace
 
         static Batch toFloatPrecision (Batch x) noexcept { return _mm_cvtps_pd (_mm_cvtpd_ps (x)); }
         static void storeFloats (float* p, Batch x) noexcept { _mm_storel_pi ((__m64*) p, _mm_cvtpd_ps (x)); }
+        static Batch clampToUnit (Batch x) noexcept { return _mm_min_pd (_mm_max_pd (x, _mm_setzero_pd()), _mm_set1_pd (1.0)); }
 
         static void segment (int curve, Index entry, Batch& low, Batch& step) noexcept
         {
@@ -61,6 +64,7 @@ namespace
 
         static Batch toFloatPrecision (Batch x) noexcept { return _mm256_cvtps_pd (_mm256_cvtpd_ps (x)); }
         static void storeFloats (float* p, Batch x) noexcept { _mm_store_ps (p, _mm256_cvtpd_ps (x)); }
+        static Batch clampToUnit (Batch x) noexcept { return _mm256_min_pd (_mm256_max_pd (x, _mm256_setzero_pd()), _mm256_set1_pd (1.0)); }
 
         static void segment (int curve, Index entry, Batch& low, Batch& step) noexcept
         {
@@ -87,6 +91,11 @@ namespace
         }
 
         static void storeFloats (float* p, Batch x) noexcept { _mm256_store_ps (p, _mm512_maskz_cvtpd_ps (0xff, x)); }
+
+        static Batch clampToUnit (Batch x) noexcept
+        {
+            return _mm512_maskz_min_pd (0xff, _mm512_maskz_max_pd (0xff, x, _mm512_setzero_pd()), _mm512_set1_pd (1.0));
+        }
 
         static void segment (int curve, Index entry, Batch& low, Batch& step) noexcept
         {
@@ -121,8 +130,7 @@ namespace
             // nearest entry with ties to even, follow its segment.
             const Batch driven = drive * y;
             const Batch magnitude = xsimd::abs (driven);
-            Batch m = xsimd::select (magnitude > zero, magnitude, zero);
-            m = xsimd::select (m < one, m, one);
+            const Batch m = Wide<Arch>::clampToUnit (magnitude);
             const Batch u = toFloatPrecision (m * Batch (254.0));
 
             // u lies in 0..254, so adding 2^52 rounds it to the nearest integer, ties to even,
