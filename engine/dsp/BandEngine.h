@@ -113,7 +113,7 @@ public:
     int crossfadeLength() const noexcept;
 
     /**
-        Hz. The owner writes a finite rate in 8000..384000 and then calls reset(). A rate
+        Hz. The owner writes a finite rate in 8000..768000 and then calls reset(). A rate
         that is not finite and positive cannot be designed for: bands then stay silent.
     */
     double sampleRate = 44100.0;
@@ -138,8 +138,10 @@ public:
     SimdLevel simdLevel = bestSimdLevel();
     /** Work space of the lane kernels: the live filters (and the steady path's shaping)... */
     LaneBlock lanes;
-    /** ...and the incoming filters of running cross-fades. */
+    /** ...the incoming filters of running cross-fades... */
     LaneBlock fadeLanes;
+    /** ...and the ramping path's per-sample values and band outputs. */
+    RampLanes rampLanes;
 
 private:
     void processRampingLanes (float* const* channels, int numChannels, int numSamples) noexcept;
