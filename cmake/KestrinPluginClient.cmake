@@ -6,6 +6,10 @@
 # saved state and, on load, takes that section's size from the blob without checking
 # it against the blob's length, so a crafted project makes it read outside the blob.
 # The patch adds the bounds check and nothing else.
+#
+# vst3-oversized-blocks.patch: the VST3 client copies each block into scratch buffers
+# sized for the block size the host announced; a host that hands over a longer block
+# overruns them. The patch processes such a block in slices of the announced size.
 
 function(kestrin_use_patched_plugin_client)
     set(module "juce_audio_plugin_client")
