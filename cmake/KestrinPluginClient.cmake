@@ -1,4 +1,5 @@
-# The plug-in is built against a copy of the framework's plug-in client module with
+# kestrin_use_patched_plugin_client(<plug-in target>), after juce_add_plugin:
+# the plug-in is built against a copy of the framework's plug-in client module with
 # the patches under cmake/juce applied; everything else comes from Debian's JUCE as
 # it is. The copy lives in the build tree and is made again whenever a patch changes.
 #
@@ -10,8 +11,13 @@
 # vst3-oversized-blocks.patch: the VST3 client copies each block into scratch buffers
 # sized for the block size the host announced; a host that hands over a longer block
 # overruns them. The patch processes such a block in slices of the announced size.
+#
+# vst3-report-loaded-values.patch: parameter changes the client caches for the host
+# before a state load survive it and are reported after it, so a host that applies
+# them (Ardour, reopening a session) puts the old values back over the loaded state.
+# The patch queues the loaded values in their place.
 
-function(kestrin_use_patched_plugin_client)
+function(kestrin_use_patched_plugin_client plugin_target)
     set(module "juce_audio_plugin_client")
     set(source "${JUCE_MODULES_DIR}/${module}")
     set(copy "${CMAKE_BINARY_DIR}/juce-patched")
@@ -53,4 +59,8 @@ function(kestrin_use_patched_plugin_client)
         message(FATAL_ERROR "The VST3 wrapper's sources are not under ${source}")
     endif()
     set_property(TARGET juce_audio_plugin_client_VST3 PROPERTY INTERFACE_SOURCES "${patched}")
+
+    # Headers the client includes by module path must come from the copy too, or a
+    # compiler that tells files apart by path (clang) sees some of them twice.
+    target_include_directories(${plugin_target}_VST3 BEFORE PRIVATE "${copy}")
 endfunction()
