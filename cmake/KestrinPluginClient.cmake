@@ -8,6 +8,10 @@
 # it against the blob's length, so a crafted project makes it read outside the blob.
 # The patch adds the bounds check and nothing else.
 #
+# vst3-private-state-content.patch: the section's bytes were then parsed as a value
+# tree, which loops over as many entries or allocates as much as the bytes claim. The
+# client only ever writes the bypass flag there; the patch reads only those two forms.
+#
 # vst3-oversized-blocks.patch: the VST3 client copies each block into scratch buffers
 # sized for the block size the host announced; a host that hands over a longer block
 # overruns them. The patch processes such a block in slices of the announced size.

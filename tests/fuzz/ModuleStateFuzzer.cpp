@@ -28,7 +28,7 @@ struct Harness
     Harness()
     {
         juce::String error;
-        plugin = kestrin::hosting::loadVst3Bundle (KESTRIN_BUNDLE_PATH, 48000.0, 512, error);
+        plugin = kestrin::hosting::loadVst3Bundle (juce::File (KESTRIN_BUNDLE_PATH).getFullPathName(), 48000.0, 512, error);
         if (plugin.instance == nullptr)
         {
             std::fprintf (stderr, "module state fuzzer: %s\n", error.toRawUTF8());
