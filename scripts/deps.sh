@@ -4,7 +4,7 @@
 set -euo pipefail
 
 KESTRIN_PACKAGES=(
-    juce-modules-source cmake ninja-build pkg-config g++ libgtest-dev patch
+    juce-modules-source cmake ninja-build pkg-config g++ libgtest-dev libxsimd-dev patch
     fonts-dejavu-core fontconfig-config
     clang libclang-rt-14-dev
     xvfb xauth x11-utils
