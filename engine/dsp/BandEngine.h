@@ -138,8 +138,10 @@ public:
     SimdLevel simdLevel = bestSimdLevel();
     /** Work space of the lane kernels: the live filters (and the steady path's shaping)... */
     LaneBlock lanes;
-    /** ...and the incoming filters of running cross-fades. */
+    /** ...the incoming filters of running cross-fades... */
     LaneBlock fadeLanes;
+    /** ...and the ramping path's per-sample values and band outputs. */
+    RampLanes rampLanes;
 
 private:
     void processRampingLanes (float* const* channels, int numChannels, int numSamples) noexcept;
