@@ -4,6 +4,7 @@
 // at the largest editor's. Each is printed in microseconds and as a share of the
 // 33 ms refresh period; the paint is also split into its parts to show where the
 // time goes. Live-looking material: noise and tones through the real processor.
+// With --dump DIR it writes paints of several feed contents as PNG files instead.
 #include "plugin/PluginProcessor.h"
 #include "spectrum/SpectrumComponent.h"
 
@@ -150,6 +151,9 @@ struct Material
     std::normal_distribution<float> noise { 0.0f, 0.03f };
     std::uint64_t n = 0;
 
+    /** Scales the noise and the three tones; the bench's material is (1, 1). */
+    float noiseGain = 1.0f, toneGain = 1.0f;
+
     /** Processes about one refresh period of audio (3 blocks of 512 at 48 kHz). */
     void nextTick()
     {
@@ -161,18 +165,77 @@ struct Material
                 const auto tones = 0.3 * std::sin (6.283185307179586 * 110.0 * t)
                                  + 0.1 * std::sin (6.283185307179586 * 1250.0 * t)
                                  + 0.03 * std::sin (6.283185307179586 * 7300.0 * t);
-                buffer.setSample (0, i, (float) tones + noise (rng));
-                buffer.setSample (1, i, (float) tones + noise (rng));
+                buffer.setSample (0, i, toneGain * (float) tones + noiseGain * noise (rng));
+                buffer.setSample (1, i, toneGain * (float) tones + noiseGain * noise (rng));
             }
             processor.processBlock (buffer, midi);
         }
     }
 };
+
+/**
+    Writes full paints (with handles) of several feed contents at both sizes as
+    PNG files into dir, so that two builds' drawings can be compared pixel by pixel.
+*/
+void dumpPaints (const juce::File& dir)
+{
+    dir.createDirectory();
+
+    const struct { const char* name; float noiseGain, toneGain; int ticks; } contents[] = {
+        { "tones-and-noise", 1.0f, 1.0f, 12 },
+        { "loud-noise", 20.0f, 0.0f, 12 },
+        { "tones-only", 0.0f, 2.0f, 12 },
+        { "falling-after-noise", 5.0f, 1.0f, -40 }, // 12 ticks of audio, then 40 without
+    };
+
+    for (const auto& content : contents)
+        for (auto size : { juce::Point<int> (952, 326), juce::Point<int> (1272, 606) })
+        {
+            SelvarinAudioProcessor processor;
+            processor.prepareToPlay (48000.0, blockSize);
+            processor.params.getParameter ("pre1").setPhysicalValue (14.0f);
+            processor.params.getParameter ("bypass2").setPhysicalValue (1.0f);
+
+            selvarin::ui::SpectrumComponent spectrum (processor.params, processor.spectrumFeed);
+            spectrum.setSize (size.x, size.y);
+            processor.spectrumFeed.openEditors = 1;
+
+            Material material (processor);
+            material.noiseGain = content.noiseGain;
+            material.toneGain = content.toneGain;
+
+            for (int i = 0; i < 12; ++i)
+            {
+                material.nextTick();
+                spectrum.update (1.0f / 30.0f);
+            }
+            for (int i = 0; i < -content.ticks; ++i)
+                spectrum.update (1.0f / 30.0f);
+
+            juce::Image image (juce::Image::ARGB, size.x, size.y, true, juce::SoftwareImageType());
+            {
+                juce::Graphics g (image);
+                spectrum.paintEntireComponent (g, false);
+            }
+
+            const auto file = dir.getChildFile (juce::String (content.name) + "-" + juce::String (size.x) + ".png");
+            file.deleteFile();
+            juce::FileOutputStream out (file);
+            juce::PNGImageFormat().writeImageToStream (image, out);
+            processor.spectrumFeed.openEditors = 0;
+        }
+}
 } // namespace
 
-int main()
+int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI gui;
+
+    if (argc == 3 && juce::String (argv[1]) == "--dump")
+    {
+        dumpPaints (juce::File::getCurrentWorkingDirectory().getChildFile (argv[2]));
+        return 0;
+    }
 
     SelvarinAudioProcessor processor;
     processor.prepareToPlay (48000.0, blockSize);
@@ -252,8 +315,31 @@ int main()
                 g.strokePath (path, juce::PathStrokeType (1.5f), {});
             });
         };
+        // The same pixels by another route: the outline built into a path kept
+        // between paints, then filled (what Graphics::strokePath does with a new
+        // path each time). With the outline's own cost beside it, this shows how
+        // little of the trace's cost lies outside the rasteriser.
+        juce::Path keptOutline;
+        const auto keptOutlineCost = [&] (const juce::Path& path)
+        {
+            return timeMicros (200, [] {}, [&] {
+                juce::Graphics g (image);
+                g.setColour (juce::Colours::orange);
+                juce::PathStrokeType (1.5f).createStrokedPath (keptOutline, path, {},
+                                                               g.getInternalContext().getPhysicalPixelScaleFactor());
+                g.fillPath (keptOutline);
+            });
+        };
+        const auto strokeOnly = [&] (const juce::Path& path)
+        {
+            return timeMicros (200, [] {}, [&] {
+                juce::PathStrokeType (1.5f).createStrokedPath (keptOutline, path, {}, 1.0f);
+            });
+        };
         std::printf ("  stroking the output trace alone (for comparison only):\n");
-        report ("  every bin", strokeCost (full));
+        report ("  every bin, Graphics::strokePath", strokeCost (full));
+        report ("  every bin, outline kept", keptOutlineCost (full));
+        report ("  every bin, outline only (no fill)", strokeOnly (full));
         std::printf ("    (%d vertices; a min/max pair per pixel column leaves %d)\n",
                      vertexCount (full), vertexCount (thin));
         report ("  thinned, stroked", strokeCost (thin));

@@ -60,12 +60,8 @@ void SpectrumComponent::update (float dt)
             std::fill (std::begin (row), std::end (row), floorDb);
     }
 
-    // Only an untorn copy of the followed history, holding a full window written
-    // since the display started and newer than the last one, is analysed.
     const bool fresh = feed.copyNewest (copied)
-                       && copied.generation == followedGeneration
-                       && copied.position >= startPosition + (std::uint64_t) fftSize
-                       && copied.position != lastAnalysedPosition;
+                       && isAnalysable (copied, followedGeneration, startPosition, lastAnalysedPosition);
 
     if (fresh)
     {
@@ -83,6 +79,14 @@ void SpectrumComponent::update (float dt)
 
     updateHandles();
     repaint();
+}
+
+bool SpectrumComponent::isAnalysable (const SpectrumFeed::WindowCopy& copy, std::uint64_t generation,
+                                      std::uint64_t start, std::uint64_t lastAnalysed)
+{
+    return copy.generation == generation
+           && copy.position >= start + (std::uint64_t) fftSize
+           && copy.position != lastAnalysed;
 }
 
 void SpectrumComponent::analyse (float dt)

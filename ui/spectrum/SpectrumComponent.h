@@ -99,6 +99,15 @@ public:
 private:
     friend struct SpectrumComponentProbe;
 
+    /**
+        Whether an untorn copy may be analysed: it belongs to the followed reset
+        generation (a reset can land between reading the generation and copying),
+        holds a full window written after the start position, and is newer than
+        the last analysed one.
+    */
+    static bool isAnalysable (const SpectrumFeed::WindowCopy& copy, std::uint64_t followedGeneration,
+                              std::uint64_t startPosition, std::uint64_t lastAnalysedPosition);
+
     void analyse (float dt);
     void drawTrace (juce::Graphics& g, int trace, juce::Colour colour, bool dashed);
     /** Fills tracePath with one vertex per bin from 20 Hz to 24 kHz; false when there is none. */

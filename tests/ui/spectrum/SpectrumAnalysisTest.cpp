@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 using namespace spectrumtest;
 
@@ -143,6 +144,42 @@ TEST_F (SpectrumTest, FeedResetDropsTracesUntilAWindowFollows)
     writer.pushSamples (1);
     spectrum->update (0.0f);
     EXPECT_NEAR (level (1, sineBin), 0.0f, 0.01f);
+}
+
+TEST_F (SpectrumTest, CopyOfAResetTheDisplayHasNotFollowedIsNotAnalysed)
+{
+    // A reset can land between a tick's reading of the generation and its copy;
+    // the copy then holds a full, untorn window that the display must not take
+    // until it has followed the reset. Such a copy, taken from the real feed:
+    writer.signal = binSine (sineBin, { true, true, true, true });
+    writer.pushSamples (8192);
+    const auto followed = feed.getResetGeneration();
+
+    feed.reset();
+    writer.written = 0;
+    writer.pushSamples (8192 + 512);
+
+    auto copy = std::make_unique<selvarin::SpectrumFeed::WindowCopy>();
+    ASSERT_TRUE (feed.copyNewest (*copy));
+    ASSERT_EQ (copy->generation, followed + 1);
+    ASSERT_EQ (copy->position, 8192u + 512u);
+
+    const struct
+    {
+        const char* name;
+        std::uint64_t generation, start, lastAnalysed;
+        bool analysed;
+    } rows[] = {
+        { "generation not followed yet", followed, 0, 0, false },
+        { "followed generation", followed + 1, 0, 0, true },
+        { "a full window after the start", followed + 1, 512, 0, true },
+        { "one sample short after the start", followed + 1, 513, 0, false },
+        { "already analysed", followed + 1, 0, 8192 + 512, false },
+    };
+
+    for (const auto& row : rows)
+        EXPECT_EQ (Probe::isAnalysable (*copy, row.generation, row.start, row.lastAnalysed), row.analysed)
+            << row.name;
 }
 
 TEST_F (SpectrumTest, LevelsFallAt35DbPerSecondToTheFloor)

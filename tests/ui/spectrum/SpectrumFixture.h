@@ -21,6 +21,12 @@ struct SpectrumComponentProbe
     static double sampleRate (const SpectrumComponent& c) { return c.sampleRate; }
     static juce::Point<float> anchor (const SpectrumComponent& c, int j) { return c.anchors[(size_t) j]; }
 
+    static bool isAnalysable (const selvarin::SpectrumFeed::WindowCopy& copy, std::uint64_t followedGeneration,
+                              std::uint64_t startPosition, std::uint64_t lastAnalysedPosition)
+    {
+        return SpectrumComponent::isAnalysable (copy, followedGeneration, startPosition, lastAnalysedPosition);
+    }
+
     static const juce::Path* tracePath (SpectrumComponent& c, int trace)
     {
         return c.buildTracePath (trace) ? &c.tracePath : nullptr;

@@ -32,7 +32,11 @@ struct GestureCounter final : juce::AudioProcessorParameter::Listener
             param->removeListener (this);
     }
 
-    void parameterValueChanged (int, float) override {}
+    void parameterValueChanged (int index, float value) override
+    {
+        heard[(size_t) index] = value;
+        ++timesHeard[(size_t) index];
+    }
 
     void parameterGestureChanged (int index, bool starting) override
     {
@@ -48,7 +52,8 @@ struct GestureCounter final : juce::AudioProcessorParameter::Listener
     }
 
     selvarin::Parameters& params;
-    std::array<int, selvarin::numParameters> begun {}, ended {};
+    std::array<int, selvarin::numParameters> begun {}, ended {}, timesHeard {};
+    std::array<float, selvarin::numParameters> heard {};
 };
 
 struct HandleTest : SpectrumTest
@@ -274,6 +279,12 @@ TEST_F (HandleTest, EachEditStoresItsValueInOneGesture)
         EXPECT_EQ (gestures.begun[(size_t) index], row.gestures);
         EXPECT_EQ (gestures.ended[(size_t) index], row.gestures);
         EXPECT_EQ (gestures.total (gestures.begun), row.gestures) << "other parameters touched";
+
+        // The framework's listeners hear the stored value, normalised.
+        EXPECT_GE (gestures.timesHeard[(size_t) index], 1);
+        EXPECT_EQ (gestures.total (gestures.timesHeard), gestures.timesHeard[(size_t) index]);
+        EXPECT_FLOAT_EQ (gestures.heard[(size_t) index],
+                         param (row.id).convertTo0to1 (param (row.id).getPhysicalValue()));
 
         // Only the edited value moved.
         auto after = processor.params.getCurrentSettings();
