@@ -133,6 +133,62 @@ TEST_F (SpectrumPaint, TraceRegionsAndGainLinesWhereTheRulesPutThem)
     EXPECT_EQ (image.getPixelAt (44, 200), Theme::line);
 }
 
+TEST_F (SpectrumPaint, GridUnderRegionsAndMarkersOutsideTheClip)
+{
+    // D1 at +24 dB: its handle is held 18 px inside the plot, its anchor marker
+    // shows the true position on the plot's top edge.
+    processor.params.getParameter ("pre0").setPhysicalValue (24.0f);
+    spectrum->update (0.0f);
+    const auto image = selvarin::ui::testing::paintComponent (*spectrum);
+    selvarin::ui::testing::saveArtefact (image, "spectrum-markers-952x326");
+
+    const auto near = [&] (int x, int y, juce::Colour expected)
+    {
+        return colourDistance (image.getPixelAt (x, y), expected) <= 3;
+    };
+    const auto gridColour = Theme::line.withAlpha (0.45f);
+    const auto band0 = Theme::bandColours[0].withAlpha (0.12f);
+
+    // Level grid rows, left of the first edge and of the first drawn bin.
+    for (float v : { 0.0f, -18.0f, -36.0f, -54.0f, -72.0f })
+    {
+        const int y = juce::roundToInt (spectrum->levelToY (v));
+        EXPECT_TRUE (near (50, y, Theme::graph.overlaidWith (gridColour))) << v << " dB at row " << y;
+        EXPECT_TRUE (near (50, y + 3, Theme::graph)) << v << " dB";
+    }
+
+    // Frequency grid columns inside band 1's region, which is filled over them.
+    for (double f : { 30.0, 100.0 })
+    {
+        const int x = juce::roundToInt (spectrum->frequencyToX (f));
+        EXPECT_TRUE (near (x, 250, Theme::graph.overlaidWith (gridColour).overlaidWith (band0))) << f << " Hz";
+        EXPECT_TRUE (near (x + 3, 250, Theme::graph.overlaidWith (band0))) << f << " Hz";
+    }
+
+    // Edge lines on the plot and their leaders up into the handle strip, which
+    // lies outside the plot's clip.
+    const auto brightest = [&] (int x0, int x1, int y)
+    {
+        int best = 0;
+        for (int x = x0; x <= x1; ++x)
+            best = std::max (best, colourDistance (image.getPixelAt (x, y), Theme::graph));
+        return best;
+    };
+    const int e3 = juce::roundToInt (spectrum->frequencyToX (processor.params.getCurrentSettings().edge[2]));
+    EXPECT_GT (colourDistance (image.getPixelAt (e3, 250), image.getPixelAt (e3 - 4, 250)), 30);
+    for (int y : { 46, 50, 54 })
+    {
+        EXPECT_GT (brightest (e3 - 2, e3 + 2, y), 30) << "E3 leader at row " << y;
+        EXPECT_EQ (brightest (e3 - 40, e3 - 20, y), 0) << "strip beside the leader, row " << y;
+    }
+
+    // D1's anchor dot sits on the top edge; its upper half lies above the clip.
+    const auto anchorX = juce::roundToInt (Probe::anchor (*spectrum, 0).x);
+    EXPECT_NEAR (Probe::anchor (*spectrum, 0).y, 57.0f, 1e-4f);
+    EXPECT_TRUE (near (anchorX, 56, Theme::graph.overlaidWith (Theme::bandColours[0].withAlpha (0.7f))))
+        << image.getPixelAt (anchorX, 56).toDisplayString (false);
+}
+
 TEST_F (SpectrumPaint, TraceFlagsHideOnlyTheTraces)
 {
     const auto both = selvarin::ui::testing::paintComponent (*spectrum);
