@@ -340,6 +340,10 @@ int main (int argc, char** argv)
         report ("  every bin, Graphics::strokePath", strokeCost (full));
         report ("  every bin, outline kept", keptOutlineCost (full));
         report ("  every bin, outline only (no fill)", strokeOnly (full));
+        report ("  every bin, dashed outline only", timeMicros (200, [] {}, [&] {
+                    const float dashes[] = { 5.0f, 3.0f };
+                    juce::PathStrokeType (1.3f).createDashedStroke (keptOutline, full, dashes, 2, {}, 1.0f);
+                }));
         std::printf ("    (%d vertices; a min/max pair per pixel column leaves %d)\n",
                      vertexCount (full), vertexCount (thin));
         report ("  thinned, stroked", strokeCost (thin));
