@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, only when some are missing.
-# Sourced by the other scripts; safe to run on its own.
+# Sourced by the other scripts; safe to run on its own (`deps.sh windows` installs
+# the Windows group as well).
 set -euo pipefail
 
 KESTRIN_PACKAGES=(
@@ -10,17 +11,29 @@ KESTRIN_PACKAGES=(
     xvfb xauth x11-utils
 )
 
-kestrin_missing_packages() {
+# Only for the Windows module (scripts/windows.sh): the MinGW-w64 cross compilers
+# (posix threads) and zlib, dpkg-dev to unpack Debian source packages, and wine to
+# run the result. About 1 GB installed, so the plain build does not pull them.
+KESTRIN_WINDOWS_PACKAGES=(
+    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
+    binutils-mingw-w64-x86-64 libz-mingw-w64-dev
+    dpkg-dev
+    wine64 wine
+)
+
+kestrin_missing_packages() { # [windows]
+    local wanted=("${KESTRIN_PACKAGES[@]}")
+    [ "${1:-}" = windows ] && wanted+=("${KESTRIN_WINDOWS_PACKAGES[@]}")
     local missing=()
-    for p in "${KESTRIN_PACKAGES[@]}"; do
+    for p in "${wanted[@]}"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
     done
     echo "${missing[@]:-}"
 }
 
-kestrin_ensure_packages() {
+kestrin_ensure_packages() { # [windows]
     local missing
-    missing="$(kestrin_missing_packages)"
+    missing="$(kestrin_missing_packages "${1:-}")"
     [ -z "$missing" ] && return 0
     echo "Installing missing packages: $missing"
     local sudo=""
@@ -35,5 +48,5 @@ kestrin_ensure_packages() {
 }
 
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
-    kestrin_ensure_packages
+    kestrin_ensure_packages "${1:-}"
 fi

@@ -33,6 +33,10 @@ set(_mingw_static "-static -static-libgcc -static-libstdc++")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "${_mingw_static}")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "${_mingw_static}")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "${_mingw_static}")
+# Release binaries ship without their symbol tables (half the size).
+foreach(kind EXE SHARED MODULE)
+    set(CMAKE_${kind}_LINKER_FLAGS_RELEASE_INIT "-s")
+endforeach()
 
 if(KESTRIN_MINGW_SYSROOT)
     foreach(lang C CXX RC)

@@ -77,7 +77,7 @@ std::vector<float> TestRender::run (juce::AudioPluginInstance& instance)
 juce::String RenderDifference::describe() const
 {
     if (! sameLength)
-        return "the renders differ in length";
+        return "the renders differ in length (the reference may be missing)";
     if (differingSamples == 0)
         return juce::String (comparedSamples) + " samples identical bit for bit";
 
