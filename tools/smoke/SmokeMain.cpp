@@ -3,12 +3,16 @@
 // state round trip between two instances, a fixed render and, when asked, the
 // editor. Built for Linux and for Windows, so the two modules can be compared.
 //
-//   kestrin_smoke <Kestrin.vst3> [--render=<file>] [--expect=<file>] [--editor]
+//   kestrin_smoke <Kestrin.vst3> [--render=<file>] [--expect=<file>]
+//                 [--editor [--snapshot=<file.png>]]
 //
 // --render writes the fixed render's samples; --expect compares them bit for bit
-// with a render written by another build. Exits non-zero when a check fails.
+// with a render written by another build; --snapshot saves the opened editor as a
+// PNG for a look by eye. Exits non-zero when a check fails.
 #include "HostedPlugin.h"
+#include "ImageCodecCheck.h"
 #include "ModuleFactoryCheck.h"
+#include "ScreenCapture.h"
 #include "SmokeChecks.h"
 #include "TestRender.h"
 
@@ -23,7 +27,7 @@ using kestrin::smoke::SmokeChecks;
 
 struct Options
 {
-    juce::File bundle, renderTo, expected;
+    juce::File bundle, renderTo, expected, snapshot;
     bool openEditor = false;
 };
 
@@ -152,6 +156,18 @@ void checkEditor (const Options& options, SmokeChecks& checks)
     pumpMessages (500);
     checks.expect (editor->getWidth() > 0 && editor->getHeight() > 0 && editor->isOnDesktop(),
                    "the editor is on screen at " + juce::String (editor->getWidth()) + " x " + juce::String (editor->getHeight()));
+
+    if (options.snapshot != juce::File())
+    {
+        options.snapshot.deleteFile();
+        juce::FileOutputStream out (options.snapshot);
+        auto image = kestrin::smoke::captureScreenArea (editor->getScreenBounds());
+        if (! image.isValid())
+            image = editor->createComponentSnapshot (editor->getLocalBounds());
+        juce::PNGImageFormat png;
+        checks.expect (out.openedOk() && png.writeImageToStream (image, out),
+                       "editor snapshot written to " + options.snapshot.getFullPathName());
+    }
     delete editor;
     pumpMessages (100);
 }
@@ -167,6 +183,8 @@ bool parse (int argc, char** argv, Options& options)
             options.renderTo = cwd.getChildFile (value);
         else if (arg.startsWith ("--expect="))
             options.expected = cwd.getChildFile (value);
+        else if (arg.startsWith ("--snapshot="))
+            options.snapshot = cwd.getChildFile (value);
         else if (arg == "--editor")
             options.openEditor = true;
         else if (! arg.startsWith ("--") && options.bundle == juce::File())
@@ -183,13 +201,15 @@ int main (int argc, char** argv)
     Options options;
     if (! parse (argc, argv, options))
     {
-        std::fprintf (stderr, "usage: %s <Kestrin.vst3> [--render=<file>] [--expect=<file>] [--editor]\n", argv[0]);
+        std::fprintf (stderr, "usage: %s <Kestrin.vst3> [--render=<file>] [--expect=<file>] [--editor [--snapshot=<file.png>]]\n",
+                      argv[0]);
         return 2;
     }
 
     juce::ScopedJuceInitialiser_GUI juce;
     SmokeChecks checks;
     kestrin::smoke::checkModuleFactory (options.bundle, checks);
+    kestrin::smoke::checkImageCodecs (checks);
     checkWhatTheHostSees (options, checks);
     checkStateRoundTrip (options, checks);
     checkRender (options, checks);
