@@ -21,8 +21,9 @@ echo "=== Linux module: reference render ==="
 # The same build as scripts/test.sh, so in CI this only relinks what changed.
 cmake -S "$root" -B "$linux" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$linux" -j "$jobs" --target Kestrin_VST3 kestrin_smoke
+mkdir -p "$win"
 "$linux/tools/smoke/kestrin_smoke" "$linux/engine/Kestrin_artefacts/RelWithDebInfo/VST3/Kestrin.vst3" \
-    --render="$win/linux-render.raw" | tail -n 1
+    --render="$win/linux-render.raw" | grep -E "^(FAIL|PASSED|FAILED)"
 
 echo "=== Windows module: cross build ==="
 cmake -S "$root" -B "$win" -G Ninja -DCMAKE_BUILD_TYPE=Release \
