@@ -19,7 +19,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace
 {
@@ -46,7 +48,7 @@ std::unique_ptr<juce::AudioPluginInstance> load (const Options& options, SmokeCh
 void checkWhatTheHostSees (const Options& options, SmokeChecks& checks)
 {
     juce::String error;
-    auto plugin = kestrin::hosting::loadVst3Bundle (options.bundle.getFullPathName(), 48000.0, 512, error);
+    auto plugin = kestrin::hosting::loadVst3Bundle (options.bundle.getFullPathName(), kestrin::smoke::TestRender::sampleRate, 512, error);
     if (! checks.expect (plugin.instance != nullptr, "the host creates an instance" + (error.isEmpty() ? juce::String() : ": " + error)))
         return;
 
