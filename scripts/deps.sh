@@ -7,7 +7,7 @@ KESTRIN_PACKAGES=(
     juce-modules-source cmake ninja-build pkg-config g++ libgtest-dev
     fonts-dejavu-core fontconfig-config
     clang libclang-rt-14-dev
-    xvfb xauth x11-utils
+    xvfb xauth x11-utils libx11-dev
 )
 
 kestrin_missing_packages() {

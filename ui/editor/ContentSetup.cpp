@@ -68,6 +68,10 @@ SelvarinAudioProcessorEditor::Content::Content (SelvarinAudioProcessor& p)
     setupTrace (inputTraceButton, "Input", Theme::input);
     setupTrace (outputTraceButton, "Output", Theme::output);
 
+    // The sliders made their text boxes before they joined the panel, from the
+    // framework's default look; hand every child the theme once they all stand.
+    sendLookAndFeelChange();
+
     lastMeterCount = processor.meters.readPublished().publishedCount;
     lastChangeCount = processor.changeCounter.load();
     lastTimerMs = juce::Time::getMillisecondCounterHiRes();

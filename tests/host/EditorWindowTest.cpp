@@ -1,0 +1,289 @@
+// The editor in a real window: the built bundle hosted through the framework's
+// own VST3 hosting, its editor shown on an X display (Xvfb in CI) while an audio
+// thread keeps processing. What the plug-in draws is read back from the screen.
+#include "HostTestGlobals.h"
+#include "HostedPlugin.h"
+#include "ScreenCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <random>
+#include <thread>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
+// The theme's background and panel colours, as the X server shows them.
+const juce::Colour background { 0xff202223 };
+const juce::Colour panel { 0xff292c2d };
+
+/** Runs blocks back to back, as a host's audio thread does, with an amplitude-modulated sine. */
+class AudioThread
+{
+public:
+    explicit AudioThread (juce::AudioPluginInstance& p) : plugin (p), thread ([this] { run(); }) {}
+    ~AudioThread() { stop(); }
+
+    void stop()
+    {
+        running = false;
+        if (thread.joinable())
+            thread.join();
+    }
+
+    std::atomic<float> amplitude { 0.0f };
+    std::atomic<int> blocks { 0 };
+
+private:
+    void run()
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        double phase = 0.0, wobble = 0.0;
+        while (running)
+        {
+            const double a = amplitude.load();
+            for (int i = 0; i < blockSize; ++i)
+            {
+                // The level swings over 0.7 s, so the meters keep moving.
+                const auto v = static_cast<float> (a * (0.55 + 0.45 * std::sin (wobble)) * std::sin (phase));
+                phase += 2.0 * juce::MathConstants<double>::pi * 220.0 / sampleRate;
+                wobble += 2.0 * juce::MathConstants<double>::pi / (0.7 * sampleRate);
+                buffer.setSample (0, i, v);
+                buffer.setSample (1, i, v);
+            }
+            plugin.processBlock (buffer, midi);
+            ++blocks;
+            std::this_thread::sleep_for (std::chrono::milliseconds (4));
+        }
+    }
+
+    juce::AudioPluginInstance& plugin;
+    std::atomic<bool> running { true };
+    std::thread thread;
+};
+
+void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+
+/** The hosted editor, on the desktop at the screen's top-left corner, without decorations. */
+struct ShownEditor
+{
+    explicit ShownEditor (juce::AudioPluginInstance& p) : editor (p.createEditorIfNeeded())
+    {
+        if (editor != nullptr)
+        {
+            editor->setTopLeftPosition (0, 0);
+            editor->addToDesktop (0);
+            editor->setVisible (true);
+        }
+    }
+
+    // Deleted directly: the hosting window detaches the plug-in's view itself.
+    ~ShownEditor() { delete editor; }
+
+    juce::Image capture() const { return kestrin::hosting::captureScreen (editor->getScreenBounds()); }
+
+    juce::AudioProcessorEditor* editor;
+};
+
+void save (const juce::Image& image, const juce::String& name)
+{
+    const juce::File dir (KESTRIN_WINDOW_ARTEFACT_DIR);
+    dir.createDirectory();
+    const auto file = dir.getChildFile (name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    if (out.openedOk())
+        juce::PNGImageFormat().writeImageToStream (image, out);
+}
+
+/** How many pixels of an area differ between two captures. */
+int changedPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+{
+    int changed = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                ++changed;
+    return changed;
+}
+
+struct EditorWindow : ::testing::Test
+{
+    kestrin::hosting::HostedPlugin plugin;
+    std::unique_ptr<AudioThread> audio;
+
+    void SetUp() override
+    {
+        if (! kestrin::hosting::displayAvailable())
+        {
+            if (juce::SystemStats::getEnvironmentVariable ("KESTRIN_REQUIRE_DISPLAY", {}) == "1")
+                FAIL() << "no X display: DISPLAY must name a running server";
+            GTEST_SKIP() << "no X display";
+        }
+        ASSERT_TRUE (hostTestBundlePath.isNotEmpty()) << "pass --bundle=<path to Kestrin.vst3>";
+        juce::String error;
+        plugin = kestrin::hosting::loadVst3Bundle (hostTestBundlePath, sampleRate, blockSize, error);
+        ASSERT_NE (plugin.instance, nullptr) << error;
+        ASSERT_TRUE (plugin.instance->hasEditor());
+        plugin.instance->prepareToPlay (sampleRate, blockSize);
+        audio = std::make_unique<AudioThread> (*plugin.instance);
+    }
+
+    void TearDown() override
+    {
+        if (audio != nullptr)
+            audio->stop();
+        if (plugin.instance != nullptr)
+            plugin.instance->releaseResources();
+    }
+
+    juce::AudioPluginInstance& instance() { return *plugin.instance; }
+
+    juce::AudioProcessorParameter* parameterNamed (const juce::String& name)
+    {
+        for (auto* p : instance().getParameters())
+            if (p->getName (1024) == name)
+                return p;
+        return nullptr;
+    }
+};
+
+TEST_F (EditorWindow, MetersAndSpectrumMoveWhileAudioRuns)
+{
+    ShownEditor shown (instance());
+    ASSERT_NE (shown.editor, nullptr);
+    pump (800);
+    EXPECT_EQ (shown.editor->getWidth(), 1280);
+    EXPECT_EQ (shown.editor->getHeight(), 820);
+    const auto quiet = shown.capture();
+
+    audio->amplitude = 0.7f;
+    pump (1200);
+    const auto loud = shown.capture();
+    pump (250);
+    const auto later = shown.capture();
+    ASSERT_TRUE (quiet.isValid() && loud.isValid() && later.isValid());
+    save (loud, "editor-default");
+    EXPECT_GT (audio->blocks.load(), 100);
+
+    // Regions of the default layout: the two meters and the spectrum plot.
+    const juce::Rectangle<int> inputMeter { 94, 156, 56, 620 }, outputMeter { 1202, 156, 56, 620 },
+        spectrum { 164, 234, 952, 326 };
+    EXPECT_GT (changedPixels (quiet, loud, inputMeter), 200);
+    EXPECT_GT (changedPixels (quiet, loud, outputMeter), 200);
+    EXPECT_GT (changedPixels (quiet, loud, spectrum), 2000);
+    // The level swings, so the meters keep moving.
+    EXPECT_GT (changedPixels (loud, later, inputMeter), 20);
+    EXPECT_GT (changedPixels (loud, later, outputMeter), 20);
+    EXPECT_GT (changedPixels (loud, later, spectrum), 100);
+}
+
+TEST_F (EditorWindow, ResizesToItsLimitsAndBack)
+{
+    ShownEditor shown (instance());
+    ASSERT_NE (shown.editor, nullptr);
+    audio->amplitude = 0.5f;
+    pump (500);
+
+    // Requests outside the limits end on the limits.
+    const struct { int askW, askH, w, h; const char* artefact; } rows[] = {
+        { 1000, 700, 1100, 760, "editor-min" },
+        { 1100, 760, 1100, 760, nullptr },
+        { 1900, 1150, 1600, 1100, nullptr },
+        { 1600, 1100, 1600, 1100, "editor-max" },
+        { 1280, 820, 1280, 820, nullptr },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (juce::String (row.askW) + " x " + juce::String (row.askH));
+        shown.editor->setSize (row.askW, row.askH);
+        pump (600);
+        ASSERT_EQ (shown.editor->getWidth(), row.w);
+        ASSERT_EQ (shown.editor->getHeight(), row.h);
+
+        const auto image = shown.capture();
+        ASSERT_TRUE (image.isValid());
+        if (row.artefact != nullptr)
+            save (image, row.artefact);
+        // The plug-in's panel followed: the output column stands 20 px from the
+        // right edge and reaches down to 34 px above the bottom.
+        EXPECT_EQ (image.getPixelAt (row.w - 145, 125), panel);
+        EXPECT_EQ (image.getPixelAt (row.w - 145, row.h - 40), panel);
+        EXPECT_EQ (image.getPixelAt (row.w - 10, 125), background);
+        EXPECT_EQ (image.getPixelAt (row.w - 145, row.h - 30), background);
+    }
+}
+
+TEST_F (EditorWindow, OpensAndClosesTwentyTimesWhileAudioRuns)
+{
+    audio->amplitude = 0.5f;
+    for (int i = 0; i < 20; ++i)
+    {
+        SCOPED_TRACE (i);
+        const int blocksBefore = audio->blocks.load();
+        {
+            ShownEditor shown (instance());
+            ASSERT_NE (shown.editor, nullptr);
+            pump (60);
+        }
+        pump (20);
+        EXPECT_GT (audio->blocks.load(), blocksBefore);
+    }
+    EXPECT_EQ (instance().getActiveEditor(), nullptr);
+
+    // Still a working editor after all that.
+    ShownEditor shown (instance());
+    pump (600);
+    EXPECT_EQ (shown.capture().getPixelAt (1280 - 145, 125), panel);
+}
+
+TEST_F (EditorWindow, ControlsFollowAutomationFromAnotherThread)
+{
+    ShownEditor shown (instance());
+    ASSERT_NE (shown.editor, nullptr);
+    audio->amplitude = 0.5f;
+    pump (300);
+
+    auto* inputGain = parameterNamed ("Input");
+    auto* bypass = parameterNamed ("Bypass");
+    ASSERT_NE (inputGain, nullptr);
+    ASSERT_NE (bypass, nullptr);
+
+    // Every parameter the host sees, program and bypass included, from one thread.
+    std::atomic<bool> automating { true };
+    std::atomic<int> rounds { 0 };
+    std::thread automation ([&] {
+        std::mt19937 random (11);
+        std::uniform_real_distribution<float> value (0.0f, 1.0f);
+        while (automating)
+        {
+            for (auto* p : instance().getParameters())
+                p->setValue (value (random));
+            ++rounds;
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+    });
+    pump (1500);
+    automating = false;
+    automation.join();
+    EXPECT_GT (rounds.load(), 50);
+
+    // The input gain slider's thumb goes where the host puts the parameter.
+    bypass->setValue (0.0f);
+    const juce::Rectangle<int> inputSlider { 22, 182, 68, 556 };
+    inputGain->setValue (0.0f);
+    pump (500);
+    const auto low = shown.capture();
+    inputGain->setValue (1.0f);
+    pump (500);
+    const auto high = shown.capture();
+    ASSERT_TRUE (low.isValid() && high.isValid());
+    EXPECT_GT (changedPixels (low, high, inputSlider), 200);
+}
+} // namespace
