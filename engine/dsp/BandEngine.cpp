@@ -1,5 +1,7 @@
 #include "dsp/BandEngine.h"
 
+#include "dsp/NearestFloat.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -51,12 +53,14 @@ namespace
         if (fade == 0.0f)
             return shape();
 
-        const auto clean = static_cast<float> (static_cast<double> (cleanGain) * static_cast<double> (y));
+        // A huge finite input times a gain above 1 can leave the float range: saturate to
+        // infinity (the output stage writes it as 0) rather than convert out of range.
+        const auto clean = nearestFloat (static_cast<double> (cleanGain) * static_cast<double> (y));
         if (fade == 1.0f)
             return clean;
 
         const auto f = static_cast<double> (fade);
-        return static_cast<float> (static_cast<double> (shape()) * (1.0 - f) + static_cast<double> (clean) * f);
+        return nearestFloat (static_cast<double> (shape()) * (1.0 - f) + static_cast<double> (clean) * f);
     }
 
     /** Blends the wet sum with the dry input; a non-finite result is written as 0. */

@@ -115,18 +115,39 @@ float BandFilter::processSample (float x) noexcept
 
 void BandFilter::flushTinyOutputs() noexcept
 {
-    if (design.kind != BandPassDesign::Kind::sections)
-        return;
+    const auto tiny = [] (double y) noexcept { return y > -flushLimit && y < flushLimit; };
 
-    for (auto& s : sectionState)
+    switch (design.kind)
     {
-        if (s[sy1] > -flushLimit && s[sy1] < flushLimit)
-        {
-            s[sy1] = 0.0;
-            s[sy2] = 0.0;
-            s[sy3] = 0.0;
-            s[sy4] = 0.0;
-        }
+        case BandPassDesign::Kind::sections:
+            for (auto& s : sectionState)
+            {
+                if (tiny (s[sy1]))
+                {
+                    s[sy1] = 0.0;
+                    s[sy2] = 0.0;
+                    s[sy3] = 0.0;
+                    s[sy4] = 0.0;
+                }
+            }
+            return;
+
+        // Narrow biquads ring for millions of samples; left alone, their tails sink into
+        // subnormals and can settle into a limit cycle there.
+        case BandPassDesign::Kind::biquads:
+            for (auto& s : biquadState)
+            {
+                if (tiny (s[by1]))
+                {
+                    s[by1] = 0.0;
+                    s[by2] = 0.0;
+                }
+            }
+            return;
+
+        case BandPassDesign::Kind::none:
+        default:
+            return;
     }
 }
 

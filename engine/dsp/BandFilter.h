@@ -36,8 +36,10 @@ struct BandFilter
     float processSample (float x) noexcept;
 
     /**
-        Zeroes the output history of each section whose latest output is below 1e-15 in
-        magnitude, so a decaying tail does not linger in subnormals. Call after each block.
+        Zeroes the output history of each section or biquad whose latest output is below
+        1e-15 in magnitude, so a decaying tail reaches exact zero instead of lingering in
+        subnormals, whatever the floating-point mode. Input history is kept. Call after
+        each block.
     */
     void flushTinyOutputs() noexcept;
 };

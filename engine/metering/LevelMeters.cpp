@@ -35,6 +35,13 @@ void measure (LevelMeters::ChannelState& s, const float* samples, int numSamples
             blockPeak = a;
     }
 
+    // In silence m - m * c heads for a subnormal value where the product rounds to nothing
+    // and m stops moving: every later sample would then cost subnormal arithmetic unless
+    // the host flushes denormals. A mean square whose root rounds to a float 0 shows
+    // nothing, so it becomes exactly 0 there.
+    if (s.meanSquare < LevelMeters::vanishingMeanSquare)
+        s.meanSquare = 0.0;
+
     // Only the part of the block after the hold ran out lets the peak fall.
     const double over = std::max (dt - s.holdSeconds, 0.0);
     s.holdSeconds = std::max (s.holdSeconds - dt, 0.0);

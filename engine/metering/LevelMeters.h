@@ -55,6 +55,8 @@ public:
     static constexpr double holdTime = 0.1;           ///< seconds a new maximum is held
     static constexpr double rmsTimeConstant = 0.3;    ///< seconds
     static constexpr float silenceThreshold = 1e-7f;  ///< a peak below this reads 0
+    /** After each block a smaller mean square becomes 0: its root, 2^-150 at most, rounds to a float 0. */
+    static constexpr double vanishingMeanSquare = 0x1p-300;
 
     /** Rate 48000 Hz, everything silent, 2 channels, count 0. */
     LevelMeters() noexcept;

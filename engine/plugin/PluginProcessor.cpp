@@ -114,6 +114,10 @@ void SelvarinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
 void SelvarinAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    // The host's client sets no floating-point mode: without this, meters and feed would run
+    // at whatever mode the host left. The audio itself passes untouched either way.
+    juce::ScopedNoDenormals noDenormals;
+
     const auto block = BlockShape::of (buffer, *this);
     const auto n = block.samples;
 

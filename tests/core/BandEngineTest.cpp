@@ -501,6 +501,43 @@ TEST (BandEngine, OverflowingInputRecoversAndOutputStaysFinite)
     EXPECT_GT (rms (io[0], 4096), 0.01) << "heard again after the overflow";
 }
 
+TEST (BandEngine, HugeFiniteInputThroughAGainedBypassedBandIsWrittenAsZero)
+{
+    // A bypassed band's clean value is level x output gain x filtered sample in double; near
+    // the top of the float range that product leaves it and must saturate (and be written
+    // as 0), settled and while the bypass cross-fades alike. The engine recovers afterwards.
+    EngineSettings s;
+    s.bypass[2] = true;
+    s.level[2] = 24.0f;
+    s.outputGain = 24.0f;
+    auto fading = s;
+    fading.bypass[2] = false;
+
+    for (const bool switching : { false, true })
+    {
+        SCOPED_TRACE (switching ? "bypass cross-fading" : "settled");
+        auto engine = preparedEngine (48000.0, s);
+        Channels io { std::vector<float> (4096), std::vector<float> (4096) };
+        for (int i = 0; i < 4096; ++i)
+        {
+            const double tone = std::sin (6.283185307179586 * 1500.0 * i / 48000.0);
+            for (auto& ch : io)
+                ch[(std::size_t) i] = (float) (i < 2048 ? 1e37 * tone : 0.1 * tone);
+        }
+
+        runWithChange (engine, io, 256, switching ? 1024 : 0, switching ? fading : s);
+
+        int zeroed = 0;
+        for (int i = 0; i < 4096; ++i)
+        {
+            ASSERT_TRUE (std::isfinite (io[0][(std::size_t) i])) << i;
+            zeroed += i < 2048 && io[0][(std::size_t) i] == 0.0f ? 1 : 0;
+        }
+        EXPECT_GT (zeroed, 500) << "the saturated samples are written as 0";
+        EXPECT_GT (rms (io[0], 3072), 0.01) << "heard again after the huge passage";
+    }
+}
+
 TEST (BandEngine, NullChannelPointerIsSkippedAndKeepsChannelsApart)
 {
     EngineSettings s;

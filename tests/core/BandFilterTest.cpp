@@ -278,36 +278,102 @@ TEST (BandFilter, BiquadRangeIsCheckedPerPair)
     EXPECT_EQ (k.processSample (std::numeric_limits<float>::quiet_NaN()), 0.0f);
 }
 
-TEST (BandFilter, FlushZeroesOnlyVanishingSectionOutputs)
+TEST (BandFilter, FlushZeroesOnlyVanishingOutputs)
 {
+    // Each section (x1..x4, y1..y4) and each biquad (x1, x2, y1, y2) decides for itself by
+    // its latest output y1; input history is never touched.
+    struct Layout { const char* name; BandFilter filter; int units, inputs, outputs; };
+    const Layout kinds[] = {
+        { "sections", configured (48000, 700, 3000), 2, 4, 4 },
+        { "biquads", configured (96000, 25, 28.76f), 4, 2, 2 },
+    };
     struct Case { double y1; bool flushed; };
     const Case cases[] = {
         { 9.9e-16, true }, { -9.9e-16, true }, { 0.0, true }, { 4.9e-324, true },
         { 1e-15, false }, { -1e-15, false }, { 0.5, false },
     };
 
-    for (const auto& c : cases)
+    for (const auto& kind : kinds)
     {
-        auto f = configured (48000, 700, 3000);
-        fillState (f, 0.25);
-        f.sectionState[0][4] = c.y1; // section 0's y1
-        f.flushTinyOutputs();
+        for (int unit = 0; unit < kind.units; ++unit)
+        {
+            for (const auto& c : cases)
+            {
+                SCOPED_TRACE (testing::Message() << kind.name << ", unit " << unit << ", y1 = " << c.y1);
+                auto f = kind.filter;
+                fillState (f, 0.25);
+                auto* state = kind.units == 2 ? f.sectionState[unit] : f.biquadState[unit];
+                state[kind.inputs] = c.y1;
+                f.flushTinyOutputs();
 
-        for (int i = 0; i < 4; ++i)
-            EXPECT_EQ (f.sectionState[0][i], 0.25) << "input history is kept, y1 = " << c.y1;
-        EXPECT_EQ (f.sectionState[0][4], c.flushed ? 0.0 : c.y1) << c.y1;
-        for (int i = 5; i < 8; ++i)
-            EXPECT_EQ (f.sectionState[0][i], c.flushed ? 0.0 : 0.25) << c.y1;
-        for (int i = 0; i < 8; ++i)
-            EXPECT_EQ (f.sectionState[1][i], 0.25) << "section 1 decides for itself";
+                for (int i = 0; i < kind.inputs; ++i)
+                    EXPECT_EQ (state[i], 0.25) << "input history is kept";
+                EXPECT_EQ (state[kind.inputs], c.flushed ? 0.0 : c.y1);
+                for (int i = kind.inputs + 1; i < kind.inputs + kind.outputs; ++i)
+                    EXPECT_EQ (state[i], c.flushed ? 0.0 : 0.25);
+
+                for (int other = 0; other < kind.units; ++other)
+                {
+                    if (other == unit)
+                        continue;
+                    const auto* rest = kind.units == 2 ? f.sectionState[other] : f.biquadState[other];
+                    for (int i = 0; i < kind.inputs + kind.outputs; ++i)
+                        EXPECT_EQ (rest[i], 0.25) << "unit " << other << " decides for itself";
+                }
+
+                // The state of the other kind is not the design's and is left alone.
+                const auto& unused = kind.units == 2 ? f.biquadState[0][2] : f.sectionState[0][4];
+                EXPECT_EQ (unused, 0.25);
+            }
+        }
+    }
+}
+
+TEST (BandFilter, DecayingTailsReachExactZeroWithoutSubnormals)
+{
+    // Poles at 0.9: the plain recurrence decays into subnormals within a few blocks and,
+    // without flush-to-zero, sticks there at a nonzero fixed point, so every later sample
+    // costs subnormal arithmetic. With the flush after each block the state must reach
+    // exact zero first, for either design kind.
+    volatile double smallestNormal = std::numeric_limits<double>::min();
+    ASSERT_NE (smallestNormal / 4.0, 0.0) << "this test needs subnormals enabled";
+
+    auto sections = scalingSections (0.5, 0.5);
+    for (auto& section : sections.design.coefficients.sections.sections)
+    {
+        section.a[1] = -3.6; section.a[2] = 4.86; section.a[3] = -2.916; section.a[4] = 0.6561;
+    }
+    auto biquads = scalingBiquads (0.5, 0.5, 0.5, 0.5);
+    for (auto& q : biquads.design.coefficients.biquads.biquads)
+    {
+        q.a1 = -1.8; q.a2 = 0.81;
     }
 
-    auto biquads = configured (96000, 25, 28.76f);
-    ASSERT_EQ (biquads.design.kind, Kind::biquads);
-    fillState (biquads, 1e-20);
-    biquads.flushTinyOutputs();
-    EXPECT_EQ (biquads.biquadState[0][2], 1e-20);
-    EXPECT_EQ (biquads.sectionState[0][4], 1e-20);
+    const auto isSubnormal = [] (double v) { return v != 0.0 && std::abs (v) < DBL_MIN; };
+
+    for (auto* f : { &sections, &biquads })
+    {
+        SCOPED_TRACE (f == &sections ? "sections" : "biquads");
+        for (int n = 0; n < 64; ++n)
+            f->processSample (n % 2 == 0 ? 1.0f : -0.5f);
+
+        int block = 0;
+        for (; block < 100 && ! stateIsZero (*f); ++block)
+        {
+            for (int n = 0; n < 512; ++n)
+                f->processSample (0.0f);
+            f->flushTinyOutputs();
+
+            for (const auto& s : f->sectionState)
+                for (const auto v : s)
+                    ASSERT_FALSE (isSubnormal (v)) << "block " << block;
+            for (const auto& s : f->biquadState)
+                for (const auto v : s)
+                    ASSERT_FALSE (isSubnormal (v)) << "block " << block;
+        }
+        EXPECT_TRUE (stateIsZero (*f)) << "after " << block << " blocks of silence";
+        EXPECT_EQ (f->processSample (0.0f), 0.0f);
+    }
 }
 
 TEST (BandFilter, ConfigureReplacesDesignAndClearsStateResetKeepsDesign)

@@ -179,6 +179,53 @@ TEST (LevelMeters, RmsFollowsThreeHundredMillisecondTimeConstant)
     EXPECT_LE (p.inRms[0], a);
 }
 
+TEST (LevelMeters, RmsOfSilenceReachesExactZeroWithoutSubnormals)
+{
+    // Without flush-to-zero the smoother's m - m * c sinks into subnormals and sticks there
+    // (the product rounds to nothing), so every silent sample after a loud passage would
+    // cost subnormal arithmetic. It must reach exact 0 instead, within a bounded time, and
+    // publish the same RMS as the plain recurrence until then.
+    volatile double smallestNormal = std::numeric_limits<double>::min();
+    ASSERT_NE (smallestNormal / 4.0, 0.0) << "this test needs subnormals enabled";
+
+    for (const double rate : { 8000.0, 48000.0, 192000.0 })
+    {
+        SCOPED_TRACE (rate);
+        LevelMeters m;
+        m.prepare (rate);
+
+        const int n = 512;
+        double model = 0.0;
+        const auto run = [&] (const Block& b, double value)
+        {
+            for (int i = 0; i < n; ++i)
+                model = model + (value * value - model) * m.getRmsCoefficient();
+            return process (m, b, n);
+        };
+
+        run (Block (2, n, { 1.0f }), 1.0);
+        const Block silence (2, n);
+        const int maxBlocks = (int) (70.0 * rate / n); // 208 time constants take 62.4 s
+
+        int block = 0;
+        for (; block < maxBlocks; ++block)
+        {
+            const auto p = run (silence, 0.0);
+            const double ms = LevelMetersProbe::state (m, Side::output, 1).meanSquare;
+            ASSERT_FALSE (ms != 0.0 && std::abs (ms) < std::numeric_limits<double>::min()) << "subnormal at block " << block;
+            ASSERT_EQ (p.outRms[1], (float) std::sqrt (model)) << "block " << block;
+            if (ms == 0.0)
+                break;
+        }
+
+        EXPECT_LT (block, maxBlocks) << "still not 0 after 70 s of silence";
+        EXPECT_EQ (LevelMetersProbe::state (m, Side::input, 0).meanSquare, 0.0);
+
+        process (m, silence, n);
+        EXPECT_EQ (LevelMetersProbe::state (m, Side::output, 1).meanSquare, 0.0) << "and stays there";
+    }
+}
+
 TEST (LevelMeters, NonFiniteSampleCountsAsFullScale)
 {
     for (const float bad : { qnan, infinity, -infinity })

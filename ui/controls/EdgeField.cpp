@@ -1,0 +1,111 @@
+#include "controls/EdgeField.h"
+
+#include "theme/JuceCompat.h"
+
+#include <cmath>
+#include <locale>
+#include <optional>
+#include <sstream>
+#include <string>
+
+namespace selvarin::ui
+{
+namespace
+{
+/** The whole text as one finite number in the classic locale, or nothing. */
+std::optional<double> parseNumber (const juce::String& text)
+{
+    std::istringstream in (text.trim().toStdString());
+    in.imbue (std::locale::classic());
+
+    double value = 0.0;
+    in >> value;
+    if (in.fail() || in.bad())
+        return std::nullopt;
+
+    in >> std::ws;
+    if (! in.eof())
+        return std::nullopt;
+
+    if (! std::isfinite (value))
+        return std::nullopt;
+
+    return value;
+}
+} // namespace
+
+EdgeField::EdgeField (selvarin::Parameters& params, std::size_t edgeIndex)
+    : juce::TextEditor (juce::String(), 0),
+      parameters (params),
+      index (edgeIndex),
+      parameter (params.getParameter ("edge" + juce::String (static_cast<int> (edgeIndex)))),
+      attachment (parameter, [this] (float v) { handleParameterChange (v); }, nullptr)
+{
+    setName (parameter.name);
+    setTitle (parameter.name);
+    setJustification (juce::Justification::centred);
+    setFont (compat::makeFont (13.0f));
+    setSelectAllWhenFocused (true);
+    onReturnKey = [this] { commitText(); };
+    onEscapeKey = [this] { handleEscapeKey(); };
+    onFocusLost = [this] { handleFocusLost(); };
+    setTooltip ("Frequency in Hz. Enter applies; Escape or leaving this field cancels. "
+                "Edges keep a half-octave gap; only this edge moves.");
+    attachment.sendInitialUpdate();
+}
+
+EdgeField::~EdgeField() = default;
+
+juce::String EdgeField::formatFrequency (float hz)
+{
+    return juce::String (hz, 1, false);
+}
+
+void EdgeField::showStoredValue()
+{
+    setText (formatFrequency (parameter.getPhysicalValue()), false);
+}
+
+void EdgeField::handleParameterChange (float)
+{
+    // Host automation or a handle drag must not wipe out what the user is typing.
+    if (hasKeyboardFocus (true))
+        return;
+    showStoredValue();
+}
+
+void EdgeField::commitText()
+{
+    if (const auto typed = parseNumber (getText()))
+    {
+        const auto& range = parameter.getNormalisableRange();
+        double value = *typed;
+        if (value > static_cast<double> (range.end))
+            value = static_cast<double> (range.end);
+        if (value < static_cast<double> (range.start))
+            value = static_cast<double> (range.start);
+
+        // The edge rule may move it less, or not at all; an unchanged value is
+        // still one gesture, which the edit history drops.
+        parameter.beginChangeGesture();
+        parameters.setEdge (index, static_cast<float> (value));
+        parameter.endChangeGesture();
+    }
+
+    // Accepted or not, the field shows what the store holds, ready to type over.
+    showStoredValue();
+    selectAll();
+}
+
+void EdgeField::handleEscapeKey()
+{
+    showStoredValue();
+    giveAwayKeyboardFocus();
+}
+
+void EdgeField::handleFocusLost()
+{
+    showStoredValue();
+}
+
+} // namespace selvarin::ui

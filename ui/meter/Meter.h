@@ -1,0 +1,61 @@
+#pragma once
+
+#include "meter/LevelText.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdint>
+
+namespace selvarin::ui
+{
+/**
+    One level meter: up to two channel bars with three colour zones, a peak
+    readout, an RMS readout and a clip indicator.
+
+    The panel's timer hands it the newest published levels on every tick and
+    says whether they are new; without new values the shown levels fall by
+    themselves (peak 20 dB per second, RMS with a 0.6 s time constant). A fresh
+    full-scale peak on a shown channel lights the clip indicator for one second.
+    Message thread only.
+*/
+class Meter final : public juce::Component,
+                    public juce::SettableTooltipClient
+{
+public:
+    /** The clip indicator's and the top zone's red. */
+    static const juce::Colour clipRed;
+
+    Meter();
+    ~Meter() override;
+
+    /**
+        Takes one tick. peaks and rmsValues each point at two linear levels
+        (channel 0, channel 1); channelCount is clamped to 0..2; fresh says the
+        values were published since the last tick; dtSeconds is the time since the
+        last tick (a negative or NaN time counts as 0). Repaints.
+    */
+    void update (const float* peaks, const float* rmsValues, int channelCount,
+                 bool fresh, double dtSeconds);
+
+    void paint (juce::Graphics& g) override;
+
+private:
+    friend struct MeterProbe;
+
+    /** Rebuilds the readout texts whose level changed, so painting formats nothing. */
+    void refreshReadouts();
+    void paintBar (juce::Graphics& g, int channel, float barHeight) const;
+
+    float peak[2] { 0.0f, 0.0f };   ///< shown peak per channel, linear
+    float rms[2] { 0.0f, 0.0f };    ///< shown RMS per channel, linear
+    std::int32_t numChannels = 2;   ///< channels shown, 0..2
+    double clipHoldSeconds = 0.0;   ///< clip indicator time left; on while above 0
+
+    // Readout texts and the levels they were made from.
+    juce::String peakText, rmsText;
+    float peakTextLevel = 0.0f, rmsTextLevel = 0.0f;
+
+    JUCE_DECLARE_NON_COPYABLE (Meter)
+};
+
+} // namespace selvarin::ui
