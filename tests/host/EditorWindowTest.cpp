@@ -113,6 +113,21 @@ int changedPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<i
     return changed;
 }
 
+/** Pumps messages until more than minPixels of an area differ from before, or 3 s passed; the last capture. */
+juce::Image captureWhenChanged (const ShownEditor& shown, const juce::Image& before, juce::Rectangle<int> area,
+                                int minPixels)
+{
+    juce::Image now;
+    for (int waited = 0; waited < 3000; waited += 100)
+    {
+        pump (100);
+        now = shown.capture();
+        if (now.isValid() && before.isValid() && changedPixels (before, now, area) > minPixels)
+            break;
+    }
+    return now;
+}
+
 struct EditorWindow : ::testing::Test
 {
     kestrin::hosting::HostedPlugin plugin;
@@ -281,9 +296,9 @@ TEST_F (EditorWindow, ControlsFollowAutomationFromAnotherThread)
     pump (500);
     const auto low = shown.capture();
     inputGain->setValue (1.0f);
-    pump (500);
-    const auto high = shown.capture();
+    const auto high = captureWhenChanged (shown, low, inputSlider, 200);
     ASSERT_TRUE (low.isValid() && high.isValid());
+    save (high, "editor-automation");
     EXPECT_GT (changedPixels (low, high, inputSlider), 200);
 }
 } // namespace
