@@ -18,9 +18,10 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 
-// The theme's background and panel colours, as the X server shows them.
+// The theme's background, panel and input colours, as the X server shows them.
 const juce::Colour background { 0xff202223 };
 const juce::Colour panel { 0xff292c2d };
+const juce::Colour inputColour { 0xff78bacc };
 
 /** Runs blocks back to back, as a host's audio thread does, with an amplitude-modulated sine. */
 class AudioThread
@@ -113,19 +114,33 @@ int changedPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<i
     return changed;
 }
 
-/** Pumps messages until more than minPixels of an area differ from before, or 3 s passed; the last capture. */
-juce::Image captureWhenChanged (const ShownEditor& shown, const juce::Image& before, juce::Rectangle<int> area,
-                                int minPixels)
+/**
+    Pumps messages and reads the window back until the capture passes the check
+    or the time is up; returns the last capture. A loaded machine may take a few
+    seconds to paint, so every wait is for a condition, never for a fixed time.
+*/
+template <typename Check>
+juce::Image captureWhen (const ShownEditor& shown, Check check, int timeoutMs = 15000)
 {
     juce::Image now;
-    for (int waited = 0; waited < 3000; waited += 100)
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
+    do
     {
         pump (100);
         now = shown.capture();
-        if (now.isValid() && before.isValid() && changedPixels (before, now, area) > minPixels)
+        if (now.isValid() && check (now))
             break;
-    }
+    } while (juce::Time::getMillisecondCounter() < end);
     return now;
+}
+
+/** The panel's own drawing at a size: the output column stands 20 px from the
+    right edge and reaches down to 34 px above the bottom. */
+bool panelDrawnAt (const juce::Image& image, int w, int h)
+{
+    return image.getWidth() == w && image.getHeight() == h && image.getPixelAt (w - 145, 125) == panel
+           && image.getPixelAt (w - 145, h - 40) == panel && image.getPixelAt (w - 10, 125) == background
+           && image.getPixelAt (w - 145, h - 30) == background;
 }
 
 struct EditorWindow : ::testing::Test
@@ -173,30 +188,40 @@ TEST_F (EditorWindow, MetersAndSpectrumMoveWhileAudioRuns)
 {
     ShownEditor shown (instance());
     ASSERT_NE (shown.editor, nullptr);
-    pump (800);
     EXPECT_EQ (shown.editor->getWidth(), 1280);
     EXPECT_EQ (shown.editor->getHeight(), 820);
-    const auto quiet = shown.capture();
-
-    audio->amplitude = 0.7f;
-    pump (1200);
-    const auto loud = shown.capture();
-    pump (250);
-    const auto later = shown.capture();
-    ASSERT_TRUE (quiet.isValid() && loud.isValid() && later.isValid());
-    save (loud, "editor-default");
-    EXPECT_GT (audio->blocks.load(), 100);
+    const auto quiet = captureWhen (shown, [] (const juce::Image& i) { return panelDrawnAt (i, 1280, 820); });
+    ASSERT_TRUE (panelDrawnAt (quiet, 1280, 820));
 
     // Regions of the default layout: the two meters and the spectrum plot.
     const juce::Rectangle<int> inputMeter { 94, 156, 56, 620 }, outputMeter { 1202, 156, 56, 620 },
         spectrum { 164, 234, 952, 326 };
-    EXPECT_GT (changedPixels (quiet, loud, inputMeter), 200);
-    EXPECT_GT (changedPixels (quiet, loud, outputMeter), 200);
-    EXPECT_GT (changedPixels (quiet, loud, spectrum), 2000);
-    // The level swings, so the meters keep moving.
-    EXPECT_GT (changedPixels (loud, later, inputMeter), 20);
-    EXPECT_GT (changedPixels (loud, later, outputMeter), 20);
-    EXPECT_GT (changedPixels (loud, later, spectrum), 100);
+    struct Moved { int input, output, plot; };
+    const auto moved = [&] (const juce::Image& from, const juce::Image& to) {
+        return Moved { changedPixels (from, to, inputMeter), changedPixels (from, to, outputMeter),
+                       changedPixels (from, to, spectrum) };
+    };
+
+    audio->amplitude = 0.7f;
+    const auto loud = captureWhen (shown, [&] (const juce::Image& i) {
+        const auto m = moved (quiet, i);
+        return m.input > 200 && m.output > 200 && m.plot > 2000;
+    });
+    save (loud, "editor-default");
+    const auto lit = moved (quiet, loud);
+    EXPECT_GT (lit.input, 200);
+    EXPECT_GT (lit.output, 200);
+    EXPECT_GT (lit.plot, 2000);
+
+    // The level swings, so the meters and the trace keep moving.
+    const auto later = captureWhen (shown, [&] (const juce::Image& i) {
+        const auto m = moved (loud, i);
+        return m.input > 20 && m.output > 20 && m.plot > 100;
+    });
+    const auto again = moved (loud, later);
+    EXPECT_GT (again.input, 20);
+    EXPECT_GT (again.output, 20);
+    EXPECT_GT (again.plot, 100);
 }
 
 TEST_F (EditorWindow, ResizesToItsLimitsAndBack)
@@ -204,7 +229,8 @@ TEST_F (EditorWindow, ResizesToItsLimitsAndBack)
     ShownEditor shown (instance());
     ASSERT_NE (shown.editor, nullptr);
     audio->amplitude = 0.5f;
-    pump (500);
+    ASSERT_TRUE (panelDrawnAt (captureWhen (shown, [] (const juce::Image& i) { return panelDrawnAt (i, 1280, 820); }),
+                               1280, 820));
 
     // Requests outside the limits end on the limits.
     const struct { int askW, askH, w, h; const char* artefact; } rows[] = {
@@ -218,20 +244,18 @@ TEST_F (EditorWindow, ResizesToItsLimitsAndBack)
     {
         SCOPED_TRACE (juce::String (row.askW) + " x " + juce::String (row.askH));
         shown.editor->setSize (row.askW, row.askH);
-        pump (600);
-        ASSERT_EQ (shown.editor->getWidth(), row.w);
-        ASSERT_EQ (shown.editor->getHeight(), row.h);
+        EXPECT_EQ (shown.editor->getWidth(), row.w);
+        EXPECT_EQ (shown.editor->getHeight(), row.h);
 
-        const auto image = shown.capture();
-        ASSERT_TRUE (image.isValid());
+        // The plug-in's panel follows the window and lays itself out anew.
+        const auto image = captureWhen (shown, [&] (const juce::Image& i) { return panelDrawnAt (i, row.w, row.h); });
+        EXPECT_TRUE (panelDrawnAt (image, row.w, row.h));
         if (row.artefact != nullptr)
-            save (image, row.artefact);
-        // The plug-in's panel followed: the output column stands 20 px from the
-        // right edge and reaches down to 34 px above the bottom.
-        EXPECT_EQ (image.getPixelAt (row.w - 145, 125), panel);
-        EXPECT_EQ (image.getPixelAt (row.w - 145, row.h - 40), panel);
-        EXPECT_EQ (image.getPixelAt (row.w - 10, 125), background);
-        EXPECT_EQ (image.getPixelAt (row.w - 145, row.h - 30), background);
+        {
+            // Let the meters and the spectrum fill in before the picture is kept.
+            pump (700);
+            save (shown.capture(), row.artefact);
+        }
     }
 }
 
@@ -254,8 +278,8 @@ TEST_F (EditorWindow, OpensAndClosesTwentyTimesWhileAudioRuns)
 
     // Still a working editor after all that.
     ShownEditor shown (instance());
-    pump (600);
-    EXPECT_EQ (shown.capture().getPixelAt (1280 - 145, 125), panel);
+    EXPECT_TRUE (panelDrawnAt (captureWhen (shown, [] (const juce::Image& i) { return panelDrawnAt (i, 1280, 820); }),
+                               1280, 820));
 }
 
 TEST_F (EditorWindow, ControlsFollowAutomationFromAnotherThread)
@@ -289,16 +313,36 @@ TEST_F (EditorWindow, ControlsFollowAutomationFromAnotherThread)
     automation.join();
     EXPECT_GT (rounds.load(), 50);
 
-    // The input gain slider's thumb goes where the host puts the parameter.
+    // The input gain slider's thumb goes where the host puts the parameter: its
+    // topmost pixel in the input colour is the thumb (the fill lies below it).
     bypass->setValue (0.0f);
     const juce::Rectangle<int> inputSlider { 22, 182, 68, 556 };
-    inputGain->setValue (0.0f);
-    pump (500);
-    const auto low = shown.capture();
-    inputGain->setValue (1.0f);
-    const auto high = captureWhenChanged (shown, low, inputSlider, 200);
-    ASSERT_TRUE (low.isValid() && high.isValid());
-    save (high, "editor-automation");
-    EXPECT_GT (changedPixels (low, high, inputSlider), 200);
+    const auto thumbY = [&] (const juce::Image& image) {
+        for (int y = inputSlider.getY(); y < inputSlider.getBottom(); ++y)
+            for (int x = inputSlider.getX(); x < inputSlider.getRight(); ++x)
+                if (image.getPixelAt (x, y) == inputColour)
+                    return y;
+        return -1;
+    };
+    const int nearTop = inputSlider.getY() + 60, nearBottom = inputSlider.getBottom() - 100;
+    for (const float value : { 0.0f, 1.0f, 0.0f })
+    {
+        SCOPED_TRACE (value);
+        // Set again on every look: a random program from the automation can still
+        // arrive through the edit controller and reload the input gain after it.
+        const auto atTop = [&] (const juce::Image& i) {
+            inputGain->setValue (value);
+            const int y = thumbY (i);
+            return y >= 0 && y < nearTop;
+        };
+        const auto atBottom = [&] (const juce::Image& i) {
+            inputGain->setValue (value);
+            return thumbY (i) > nearBottom;
+        };
+        inputGain->setValue (value);
+        const auto image = value > 0.5f ? captureWhen (shown, atTop) : captureWhen (shown, atBottom);
+        EXPECT_TRUE (value > 0.5f ? atTop (image) : atBottom (image)) << "thumb at y = " << thumbY (image);
+        save (image, value > 0.5f ? "editor-automation" : "editor-automation-low");
+    }
 }
 } // namespace
