@@ -46,13 +46,16 @@ private:
         juce::AudioBuffer<float> buffer (2, blockSize);
         juce::MidiBuffer midi;
         double phase = 0.0, wobble = 0.0;
+        juce::Random noise (7);
         while (running)
         {
             const double a = amplitude.load();
             for (int i = 0; i < blockSize; ++i)
             {
-                // The level swings over 0.7 s, so the meters keep moving.
-                const auto v = static_cast<float> (a * (0.55 + 0.45 * std::sin (wobble)) * std::sin (phase));
+                // The level swings over 0.7 s, so the meters keep moving; a little
+                // noise spreads the spectrum over the whole plot.
+                const auto v = static_cast<float> (a * ((0.55 + 0.45 * std::sin (wobble)) * std::sin (phase)
+                                                        + 0.08 * (noise.nextDouble() - 0.5)));
                 phase += 2.0 * juce::MathConstants<double>::pi * 220.0 / sampleRate;
                 wobble += 2.0 * juce::MathConstants<double>::pi / (0.7 * sampleRate);
                 buffer.setSample (0, i, v);
@@ -186,6 +189,11 @@ struct EditorWindow : ::testing::Test
 
 TEST_F (EditorWindow, MetersAndSpectrumMoveWhileAudioRuns)
 {
+    // A factory program with shaped bands, so the saved picture shows more than flat lines.
+    for (int i = 0; i < instance().getNumPrograms(); ++i)
+        if (instance().getProgramName (i) == "Light Fuzz")
+            instance().setCurrentProgram (i);
+
     ShownEditor shown (instance());
     ASSERT_NE (shown.editor, nullptr);
     EXPECT_EQ (shown.editor->getWidth(), 1280);
@@ -207,7 +215,7 @@ TEST_F (EditorWindow, MetersAndSpectrumMoveWhileAudioRuns)
         const auto m = moved (quiet, i);
         return m.input > 200 && m.output > 200 && m.plot > 2000;
     });
-    save (loud, "editor-default");
+
     const auto lit = moved (quiet, loud);
     EXPECT_GT (lit.input, 200);
     EXPECT_GT (lit.output, 200);
@@ -218,6 +226,7 @@ TEST_F (EditorWindow, MetersAndSpectrumMoveWhileAudioRuns)
         const auto m = moved (loud, i);
         return m.input > 20 && m.output > 20 && m.plot > 100;
     });
+    save (later, "editor-default");
     const auto again = moved (loud, later);
     EXPECT_GT (again.input, 20);
     EXPECT_GT (again.output, 20);
