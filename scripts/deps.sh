@@ -4,7 +4,7 @@
 set -euo pipefail
 
 KESTRIN_PACKAGES=(
-    juce-modules-source cmake ninja-build pkg-config g++ libgtest-dev
+    juce-modules-source cmake ninja-build pkg-config g++ libgtest-dev libxsimd-dev
     fonts-dejavu-core fontconfig-config
     clang libclang-rt-14-dev
     xvfb xauth x11-utils libx11-dev

@@ -1,5 +1,6 @@
 #include "dsp/BandEngine.h"
 
+#include "dsp/LaneKernels.h"
 #include "dsp/NearestFloat.h"
 
 #include <algorithm>
@@ -78,6 +79,143 @@ namespace
     }
 
     inline float sanitisedInput (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
+
+    //==============================================================================
+    // The lane kernels' side of the engine: which channel runs in which lanes, and moving
+    // filters, inputs and the biquad fallback in and out of a LaneBlock.
+
+    using Bank = BandFilter[BandEngine::maxChannels][BandEngine::numBands];
+    constexpr int lanesPerSlot = BandEngine::numBands;
+
+    /** Each channel with a pointer takes four lanes, one per band, in channel order. */
+    struct LaneMap
+    {
+        int channelOfSlot[BandEngine::maxChannels] {};
+        int slots = 0;
+
+        static LaneMap of (float* const* channels, int numChannels) noexcept
+        {
+            LaneMap map;
+            for (int c = 0; c < numChannels; ++c)
+                if (channels[c] != nullptr)
+                    map.channelOfSlot[map.slots++] = c;
+            return map;
+        }
+
+        /** Four lanes fill an AVX2 vector exactly, where an AVX-512 one would carry four idle. */
+        SimdLevel levelFor (SimdLevel level) const noexcept
+        {
+            return slots == 1 && level == SimdLevel::avx512 && simdLevelAvailable (SimdLevel::avx2)
+                       ? SimdLevel::avx2
+                       : level;
+        }
+
+        BandFilter& filter (Bank& bank, int lane) const noexcept
+        {
+            return bank[channelOfSlot[lane / lanesPerSlot]][lane % lanesPerSlot];
+        }
+    };
+
+    /** Puts the designs and states of the bands in `use` into their lanes; other lanes output 0. */
+    void loadFilters (LaneBlock& block, Bank& bank, const LaneMap& map, const bool (&use)[BandEngine::numBands]) noexcept
+    {
+        block.numLanes = map.slots * lanesPerSlot;
+        block.anyExternal = false;
+
+        for (int lane = 0; lane < LaneBlock::lanes; ++lane)
+        {
+            const auto* f = lane < block.numLanes && use[lane % lanesPerSlot] ? &map.filter (bank, lane) : nullptr;
+            const bool sections = f != nullptr && f->design.kind == BandPassDesign::Kind::sections;
+            const bool external = f != nullptr && f->design.kind == BandPassDesign::Kind::biquads;
+
+            block.sectionLane[lane] = sections ? 1.0 : 0.0;
+            block.externalLane[lane] = external ? 1.0 : 0.0;
+            block.anyExternal = block.anyExternal || external;
+
+            for (int sec = 0; sec < 2; ++sec)
+            {
+                auto* k = block.coefficients[sec];
+                if (sections)
+                {
+                    const auto& section = f->design.coefficients.sections.sections[(std::size_t) sec];
+                    k[LaneBlock::b0][lane] = section.b[0];
+                    k[LaneBlock::b4][lane] = section.b[4];
+                    k[LaneBlock::b2][lane] = section.b[2];
+                    k[LaneBlock::a4][lane] = section.a[4];
+                    k[LaneBlock::a3][lane] = section.a[3];
+                    k[LaneBlock::a2][lane] = section.a[2];
+                    k[LaneBlock::a1][lane] = section.a[1];
+                }
+                else
+                {
+                    for (int j = 0; j < LaneBlock::numCoefficients; ++j)
+                        k[j][lane] = 0.0;
+                }
+
+                for (int j = 0; j < LaneBlock::numSlots; ++j)
+                    block.state[sec][j][lane] = sections ? f->sectionState[sec][j] : 0.0;
+            }
+        }
+    }
+
+    /** Writes the section lanes' states back into their filters. */
+    void storeFilters (const LaneBlock& block, Bank& bank, const LaneMap& map) noexcept
+    {
+        for (int lane = 0; lane < block.numLanes; ++lane)
+        {
+            if (block.sectionLane[lane] == 0.0)
+                continue;
+
+            auto& f = map.filter (bank, lane);
+            for (int sec = 0; sec < 2; ++sec)
+                for (int j = 0; j < LaneBlock::numSlots; ++j)
+                    f.sectionState[sec][j] = block.state[sec][j][lane];
+        }
+    }
+
+    /** Samples [start, start + n) of each mapped channel, sanitised, into every lane of its slot. */
+    void loadInputs (LaneBlock& block, const LaneMap& map, float* const* channels, int start, int n) noexcept
+    {
+        block.numSamples = n;
+        for (int slot = 0; slot < map.slots; ++slot)
+        {
+            const float* data = channels[map.channelOfSlot[slot]] + start;
+            for (int i = 0; i < n; ++i)
+            {
+                const double x = sanitisedInput (data[i]);
+                for (int b = 0; b < lanesPerSlot; ++b)
+                    block.input[i][slot * lanesPerSlot + b] = x;
+            }
+        }
+    }
+
+    /** Filters the kernel does not run (the biquad fallback) go through their own code. */
+    void runExternal (LaneBlock& block, Bank& bank, const LaneMap& map) noexcept
+    {
+        if (! block.anyExternal)
+            return;
+
+        for (int lane = 0; lane < block.numLanes; ++lane)
+        {
+            if (block.externalLane[lane] == 0.0)
+                continue;
+
+            auto& f = map.filter (bank, lane);
+            for (int i = 0; i < block.numSamples; ++i)
+                block.external[i][lane] = f.processSample ((float) block.input[i][lane]);
+        }
+    }
+
+    /** The bands in `use` of `bank` over samples [start, start + n): into block.filtered, states kept. */
+    void filterLanes (LaneBlock& block, Bank& bank, const LaneMap& map, const bool (&use)[BandEngine::numBands],
+                      float* const* channels, int start, int n, SimdLevel level) noexcept
+    {
+        loadFilters (block, bank, map, use);
+        loadInputs (block, map, channels, start, n);
+        runExternal (block, bank, map);
+        runLaneKernel (level, block, LaneWork::filtersOnly);
+        storeFilters (block, bank, map);
+    }
 }
 
 //==============================================================================
@@ -278,12 +416,13 @@ void BandEngine::process (float* const* channels, int numChannels, int numSample
     hasProcessed = true;
 }
 
-void BandEngine::processRamping (float* const* channels, int numChannels, int numSamples) noexcept
+template <typename Filtered>
+void BandEngine::rampSamples (float* const* channels, int numChannels, int from, int count, Filtered&& filtered) noexcept
 {
     const auto curve = current.curve;
     const auto solo = current.soloBand;
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int i = from; i < from + count; ++i)
     {
         bool morphing = false;
         for (const auto& r : ramps.curveWeight)
@@ -304,7 +443,7 @@ void BandEngine::processRamping (float* const* channels, int numChannels, int nu
             }
         }
 
-        for (int c = 0; c < numChannels; ++c)
+        for (int c = 0, slot = 0; c < numChannels; ++c)
         {
             auto* data = channels[c];
             if (data == nullptr)
@@ -315,11 +454,11 @@ void BandEngine::processRamping (float* const* channels, int numChannels, int nu
 
             for (int b = 0; b < numBands; ++b)
             {
-                float y = bankB[c][b].processSample (x);
+                float y = filtered (bankB, c, slot, b, i - from, x);
 
                 if (crossfades[b].active)
                 {
-                    const float z = bankA[c][b].processSample (x);
+                    const float z = filtered (bankA, c, slot, b, i - from, x);
                     y = static_cast<float> (static_cast<double> (y)
                                             + (static_cast<double> (z) - static_cast<double> (y)) * fadeWeight[b]);
                 }
@@ -353,6 +492,7 @@ void BandEngine::processRamping (float* const* channels, int numChannels, int nu
                 wet = solo < 0 ? ((o[0] + o[1]) + o[2]) + o[3] : o[solo];
 
             data[i] = mixOutput (x, wet, ramps.mixAmount.current, ramps.dryGain.current);
+            ++slot;
         }
 
         ramps.stepAll();
@@ -372,6 +512,11 @@ void BandEngine::processRamping (float* const* channels, int numChannels, int nu
         }
     }
 
+}
+
+
+void BandEngine::flushRampingFilters (int numChannels) noexcept
+{
     for (int c = 0; c < numChannels; ++c)
     {
         for (int b = 0; b < numBands; ++b)
@@ -383,7 +528,68 @@ void BandEngine::processRamping (float* const* channels, int numChannels, int nu
     }
 }
 
+void BandEngine::processRamping (float* const* channels, int numChannels, int numSamples) noexcept
+{
+    if (simdLevel != SimdLevel::scalar)
+    {
+        processRampingLanes (channels, numChannels, numSamples);
+        return;
+    }
+
+    rampSamples (channels, numChannels, 0, numSamples, [] (auto& bank, int c, int, int b, int, float x)
+    {
+        return bank[c][b].processSample (x);
+    });
+    flushRampingFilters (numChannels);
+}
+
+void BandEngine::processRampingLanes (float* const* channels, int numChannels, int numSamples) noexcept
+{
+    const auto map = LaneMap::of (channels, numChannels);
+    const auto level = map.levelFor (simdLevel);
+    const bool allBands[numBands] { true, true, true, true };
+
+    // Segments end where a cross-fade hands over, so within one the filters in use stay put.
+    for (int start = 0; start < numSamples;)
+    {
+        int n = std::min (LaneBlock::chunk, numSamples - start);
+        bool fading[numBands] {};
+        bool anyFading = false;
+        for (int b = 0; b < numBands; ++b)
+        {
+            fading[b] = crossfades[b].active;
+            anyFading = anyFading || fading[b];
+            if (fading[b])
+                n = std::min (n, (int) crossfades[b].remaining);
+        }
+
+        if (map.slots > 0)
+        {
+            filterLanes (lanes, bankB, map, allBands, channels, start, n, level);
+            if (anyFading)
+                filterLanes (fadeLanes, bankA, map, fading, channels, start, n, level);
+        }
+
+        rampSamples (channels, numChannels, start, n, [this] (auto& bank, int, int slot, int b, int i, float)
+        {
+            const auto& block = &bank == &bankB ? lanes : fadeLanes;
+            return (float) block.filtered[i][slot * numBands + b];
+        });
+        start += n;
+    }
+
+    flushRampingFilters (numChannels);
+}
+
 void BandEngine::processSteady (float* const* channels, int numChannels, int numSamples) noexcept
+{
+    if (simdLevel == SimdLevel::scalar)
+        processSteadyScalar (channels, numChannels, numSamples);
+    else
+        processSteadyLanes (channels, numChannels, numSamples);
+}
+
+void BandEngine::processSteadyScalar (float* const* channels, int numChannels, int numSamples) noexcept
 {
     struct Band
     {
@@ -430,6 +636,61 @@ void BandEngine::processSteady (float* const* channels, int numChannels, int num
             const float wet = solo < 0 ? ((o[0] + o[1]) + o[2]) + o[3] : o[solo];
             data[i] = mixOutput (x, wet, mix, dryGain);
         }
+    }
+
+    for (int c = 0; c < numChannels; ++c)
+        for (auto& filter : bankB[c])
+            filter.flushTinyOutputs();
+}
+
+void BandEngine::processSteadyLanes (float* const* channels, int numChannels, int numSamples) noexcept
+{
+    const auto map = LaneMap::of (channels, numChannels);
+    if (map.slots > 0)
+    {
+        auto& block = lanes;
+        const bool allBands[numBands] { true, true, true, true };
+        loadFilters (block, bankB, map, allBands);
+        block.curve = current.curve;
+
+        bool allShaped = true;
+        for (int lane = 0; lane < LaneBlock::lanes; ++lane)
+        {
+            const int b = lane % numBands;
+            block.drive[lane] = ramps.driveGain[b].current;
+            block.level[lane] = ramps.levelGain[b].current;
+            block.fade[lane] = ramps.bypassFade[b].current;
+            block.cleanGain[lane] = ramps.bypassedGain[b].current;
+            allShaped = allShaped && (lane >= block.numLanes || block.fade[lane] == 0.0);
+        }
+
+        const auto work = allShaped ? LaneWork::shaped : LaneWork::full;
+        const auto level = map.levelFor (simdLevel);
+        const auto solo = current.soloBand;
+        const auto mix = ramps.mixAmount.current;
+        const auto dryGain = ramps.dryGain.current;
+
+        for (int start = 0; start < numSamples; start += LaneBlock::chunk)
+        {
+            const int n = std::min (LaneBlock::chunk, numSamples - start);
+            loadInputs (block, map, channels, start, n);
+            runExternal (block, bankB, map);
+            runLaneKernel (level, block, work);
+
+            for (int slot = 0; slot < map.slots; ++slot)
+            {
+                float* data = channels[map.channelOfSlot[slot]] + start;
+                const int first = slot * numBands;
+                for (int i = 0; i < n; ++i)
+                {
+                    const auto* o = &block.output[i][first];
+                    const float wet = solo < 0 ? ((o[0] + o[1]) + o[2]) + o[3] : o[solo];
+                    data[i] = mixOutput ((float) block.input[i][first], wet, mix, dryGain);
+                }
+            }
+        }
+
+        storeFilters (block, bankB, map);
     }
 
     for (int c = 0; c < numChannels; ++c)

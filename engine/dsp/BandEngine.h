@@ -2,7 +2,9 @@
 
 #include "dsp/BandFilter.h"
 #include "dsp/Curves.h"
+#include "dsp/LaneBlock.h"
 #include "dsp/LinearRamp.h"
+#include "dsp/SimdLevel.h"
 #include "params/EngineSettings.h"
 
 #include <cstdint>
@@ -87,11 +89,23 @@ public:
     */
     void process (float* const* channels, int numChannels, int numSamples) noexcept;
 
-    /** The per-sample path with glides, curve morphs, solo fades and cross-fades. */
+    /**
+        The per-sample path with glides, curve morphs, solo fades and cross-fades. Its filters
+        run as vector lanes at simdLevel, one at a time at scalar.
+    */
     void processRamping (float* const* channels, int numChannels, int numSamples) noexcept;
 
-    /** The path for settled state: same output as processRamping, without its bookkeeping. */
+    /**
+        The path for settled state: same output as processRamping, without its bookkeeping.
+        Runs the eight chains as vector lanes at simdLevel, or processSteadyScalar at scalar.
+    */
     void processSteady (float* const* channels, int numChannels, int numSamples) noexcept;
+
+    /** The steady path one chain at a time: the reference the lane kernels must match. */
+    void processSteadyScalar (float* const* channels, int numChannels, int numSamples) noexcept;
+
+    /** The steady path through the lane kernel of simdLevel (not scalar). */
+    void processSteadyLanes (float* const* channels, int numChannels, int numSamples) noexcept;
 
     /** Glide length in samples at the present sample rate (10 ms). */
     int glideLength() const noexcept;
@@ -116,8 +130,24 @@ public:
     BandFilter bankA[maxChannels][numBands];
     /** By channel, then band: the live filters. */
     BandFilter bankB[maxChannels][numBands];
+    /**
+        The instruction set the steady path runs with: the widest the machine has unless the
+        owner sets another available one (tests and benchmarks compare them). Set it between
+        blocks only.
+    */
+    SimdLevel simdLevel = bestSimdLevel();
+    /** Work space of the lane kernels: the live filters (and the steady path's shaping)... */
+    LaneBlock lanes;
+    /** ...and the incoming filters of running cross-fades. */
+    LaneBlock fadeLanes;
 
 private:
+    void processRampingLanes (float* const* channels, int numChannels, int numSamples) noexcept;
+    /** The ramping path's samples [from, from + count); filtered (bank, channel, slot, band, i, x)
+        gives each filter's output for the block's i-th sample of the segment. */
+    template <typename Filtered>
+    void rampSamples (float* const* channels, int numChannels, int from, int count, Filtered&& filtered) noexcept;
+    void flushRampingFilters (int numChannels) noexcept;
     EngineSettings clamped (const EngineSettings& s) const noexcept;
     void retarget (const EngineSettings& c, bool glide) noexcept;
     void startCrossfades() noexcept;
