@@ -88,7 +88,13 @@ struct ShownEditor
     }
 
     // Deleted directly: the hosting window detaches the plug-in's view itself.
-    ~ShownEditor() { delete editor; }
+    // The framework's window embedding posts callbacks that keep a plain pointer
+    // to the embedding component; let pending ones run while it still exists.
+    ~ShownEditor()
+    {
+        pump (100);
+        delete editor;
+    }
 
     juce::Image capture() const { return kestrin::hosting::captureScreen (editor->getScreenBounds()); }
 
@@ -278,9 +284,10 @@ TEST_F (EditorWindow, OpensAndClosesTwentyTimesWhileAudioRuns)
         {
             ShownEditor shown (instance());
             ASSERT_NE (shown.editor, nullptr);
-            pump (60);
+            EXPECT_TRUE (panelDrawnAt (
+                captureWhen (shown, [] (const juce::Image& image) { return panelDrawnAt (image, 1280, 820); }), 1280,
+                820));
         }
-        pump (20);
         EXPECT_GT (audio->blocks.load(), blocksBefore);
     }
     EXPECT_EQ (instance().getActiveEditor(), nullptr);

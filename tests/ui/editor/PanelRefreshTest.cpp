@@ -3,6 +3,8 @@
 // open-editor count.
 #include "PanelRig.h"
 
+#include "../meter/MeterProbe.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -221,6 +223,56 @@ TEST (PanelRefresh, TraceTogglesSwitchOnlyTheirOwnTrace)
     click (P::inputTrace (c));
     EXPECT_TRUE (spectrum.showInput);
     EXPECT_FALSE (spectrum.showOutput);
+}
+
+TEST (PanelRefresh, MetersTakeOnlyFreshBlocksAndFallOverTheTickTime)
+{
+    PanelRig rig;
+    auto& c = rig.content();
+    using selvarin::ui::MeterProbe;
+    rig.processor.prepareToPlay (48000.0, 64);
+
+    const auto process = [&] (float level) {
+        juce::AudioBuffer<float> buffer (2, 64);
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), level, 64);
+        juce::MidiBuffer midi;
+        rig.processor.processBlock (buffer, midi);
+    };
+
+    // A block published since the last tick is fresh: both meters show it.
+    process (0.5f);
+    rig.tick();
+    const auto block = rig.processor.meters.readPublished();
+    EXPECT_EQ (MeterProbe::peak (P::inputMeter (c), 0), 0.5f);
+    EXPECT_EQ (MeterProbe::peak (P::outputMeter (c), 1), block.outPeak[1]);
+    EXPECT_EQ (MeterProbe::channels (P::outputMeter (c)), 2);
+
+    // No new block and a tick 2 s after the last: the shown peak falls 20 dB per
+    // second for the whole gap.
+    ContentProbe::setLastTimerMs (c, juce::Time::getMillisecondCounterHiRes() - 2000.0);
+    rig.tick();
+    const float fallen = MeterProbe::peak (P::inputMeter (c), 0);
+    EXPECT_LT (fallen, 0.5f * 0.0101f);
+    EXPECT_GT (fallen, 0.5f * 0.0079f); // allows 0.1 s of slack in the measured gap
+
+    // Full scale lights the clip hold; a later gap of 2 s ends it.
+    process (1.0f);
+    rig.tick();
+    EXPECT_EQ (MeterProbe::clipHold (P::inputMeter (c)), 1.0);
+    ContentProbe::setLastTimerMs (c, juce::Time::getMillisecondCounterHiRes() - 2000.0);
+    rig.tick();
+    EXPECT_EQ (MeterProbe::clipHold (P::inputMeter (c)), 0.0);
+
+    // A clock that went back counts as no time at all.
+    process (0.25f);
+    rig.tick();
+    const float shown = MeterProbe::peak (P::inputMeter (c), 0);
+    EXPECT_EQ (shown, rig.processor.meters.readPublished().inPeak[0]);
+    ContentProbe::setLastTimerMs (c, juce::Time::getMillisecondCounterHiRes() + 5000.0);
+    rig.tick();
+    EXPECT_EQ (MeterProbe::peak (P::inputMeter (c), 0), shown);
+    rig.processor.releaseResources();
 }
 
 TEST (PanelRefresh, OpenEditorCountFollowsEveryEditor)
