@@ -4,23 +4,27 @@
 set -euo pipefail
 
 KESTRIN_PACKAGES=(
-    juce-modules-source cmake ninja-build pkg-config g++ libgtest-dev libxsimd-dev
+    juce-modules-source cmake ninja-build pkg-config g++ libgtest-dev libxsimd-dev patch
     fonts-dejavu-core fontconfig-config
     clang libclang-rt-14-dev
     xvfb xauth x11-utils libx11-dev
 )
 
-kestrin_missing_packages() {
-    local missing=()
-    for p in "${KESTRIN_PACKAGES[@]}"; do
+# Only the DAW session test (tests/daw) needs these: Ardour 7 and its Lua session tool.
+KESTRIN_DAW_PACKAGES=(ardour)
+
+kestrin_missing_packages() { # packages to check (default: KESTRIN_PACKAGES)
+    local missing=() wanted=("$@")
+    [ "${#wanted[@]}" -gt 0 ] || wanted=("${KESTRIN_PACKAGES[@]}")
+    for p in "${wanted[@]}"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
     done
     echo "${missing[@]:-}"
 }
 
-kestrin_ensure_packages() {
+kestrin_ensure_packages() { # packages to install when missing (default: KESTRIN_PACKAGES)
     local missing
-    missing="$(kestrin_missing_packages)"
+    missing="$(kestrin_missing_packages "$@")"
     [ -z "$missing" ] && return 0
     echo "Installing missing packages: $missing"
     local sudo=""

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything (plug-in, tests, benchmarks) and runs every test through CTest,
-# then the sanitizer builds. KESTRIN_SKIP_SANITIZERS=1 runs only the main build.
+# then runs the built plug-in in Ardour (tests/daw), then the sanitizer builds.
+# KESTRIN_SKIP_SANITIZERS=1 skips the sanitizer builds, KESTRIN_SKIP_DAW=1 the Ardour test.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$root/scripts/deps.sh"
@@ -38,6 +39,7 @@ start_display() {
     echo "Window tests on display $DISPLAY"
 }
 start_display
+
 run_build() { # name, extra cmake args...
     local name="$1"; shift
     local dir="$root/build/$name"
@@ -48,6 +50,12 @@ run_build() { # name, extra cmake args...
 }
 
 run_build test -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+if [ "${KESTRIN_SKIP_DAW:-0}" != 1 ]; then
+    kestrin_ensure_packages "${KESTRIN_DAW_PACKAGES[@]}"
+    echo "=== Ardour session test ==="
+    bash "$root/tests/daw/run-ardour.sh" "$root/build/test"
+fi
 
 if [ "${KESTRIN_SKIP_SANITIZERS:-0}" != 1 ]; then
     run_build tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRIN_SANITIZER=thread -DKESTRIN_BUILD_BENCH=OFF

@@ -416,13 +416,12 @@ void BandEngine::process (float* const* channels, int numChannels, int numSample
     hasProcessed = true;
 }
 
-template <typename Filtered>
-void BandEngine::rampSamples (float* const* channels, int numChannels, int from, int count, Filtered&& filtered) noexcept
+void BandEngine::processRampingScalar (float* const* channels, int numChannels, int numSamples) noexcept
 {
     const auto curve = current.curve;
     const auto solo = current.soloBand;
 
-    for (int i = from; i < from + count; ++i)
+    for (int i = 0; i < numSamples; ++i)
     {
         bool morphing = false;
         for (const auto& r : ramps.curveWeight)
@@ -443,7 +442,7 @@ void BandEngine::rampSamples (float* const* channels, int numChannels, int from,
             }
         }
 
-        for (int c = 0, slot = 0; c < numChannels; ++c)
+        for (int c = 0; c < numChannels; ++c)
         {
             auto* data = channels[c];
             if (data == nullptr)
@@ -454,11 +453,11 @@ void BandEngine::rampSamples (float* const* channels, int numChannels, int from,
 
             for (int b = 0; b < numBands; ++b)
             {
-                float y = filtered (bankB, c, slot, b, i - from, x);
+                float y = bankB[c][b].processSample (x);
 
                 if (crossfades[b].active)
                 {
-                    const float z = filtered (bankA, c, slot, b, i - from, x);
+                    const float z = bankA[c][b].processSample (x);
                     y = static_cast<float> (static_cast<double> (y)
                                             + (static_cast<double> (z) - static_cast<double> (y)) * fadeWeight[b]);
                 }
@@ -492,7 +491,6 @@ void BandEngine::rampSamples (float* const* channels, int numChannels, int from,
                 wet = solo < 0 ? ((o[0] + o[1]) + o[2]) + o[3] : o[solo];
 
             data[i] = mixOutput (x, wet, ramps.mixAmount.current, ramps.dryGain.current);
-            ++slot;
         }
 
         ramps.stepAll();
@@ -511,9 +509,7 @@ void BandEngine::rampSamples (float* const* channels, int numChannels, int from,
             }
         }
     }
-
 }
-
 
 void BandEngine::flushRampingFilters (int numChannels) noexcept
 {
@@ -530,35 +526,44 @@ void BandEngine::flushRampingFilters (int numChannels) noexcept
 
 void BandEngine::processRamping (float* const* channels, int numChannels, int numSamples) noexcept
 {
-    if (simdLevel != SimdLevel::scalar)
-    {
+    if (simdLevel == SimdLevel::scalar)
+        processRampingScalar (channels, numChannels, numSamples);
+    else
         processRampingLanes (channels, numChannels, numSamples);
-        return;
-    }
 
-    rampSamples (channels, numChannels, 0, numSamples, [] (auto& bank, int c, int, int b, int, float x)
-    {
-        return bank[c][b].processSample (x);
-    });
     flushRampingFilters (numChannels);
 }
 
 void BandEngine::processRampingLanes (float* const* channels, int numChannels, int numSamples) noexcept
 {
+    static_assert (RampLanes::curves == numCurves);
+
     const auto map = LaneMap::of (channels, numChannels);
     const auto level = map.levelFor (simdLevel);
     const bool allBands[numBands] { true, true, true, true };
+    const auto solo = current.soloBand;
+    auto& ramp = rampLanes;
+    ramp.curve = current.curve;
+
+    // Per sample of the scalar path, what goes into the mix besides the band outputs.
+    struct Mix
+    {
+        float soloGain[numBands];
+        float amount, dryGain;
+        bool soloFading;
+    };
+    Mix mixes[LaneBlock::chunk];
 
     // Segments end where a cross-fade hands over, so within one the filters in use stay put.
     for (int start = 0; start < numSamples;)
     {
         int n = std::min (LaneBlock::chunk, numSamples - start);
         bool fading[numBands] {};
-        bool anyFading = false;
+        ramp.anyFading = false;
         for (int b = 0; b < numBands; ++b)
         {
             fading[b] = crossfades[b].active;
-            anyFading = anyFading || fading[b];
+            ramp.anyFading = ramp.anyFading || fading[b];
             if (fading[b])
                 n = std::min (n, (int) crossfades[b].remaining);
         }
@@ -566,19 +571,94 @@ void BandEngine::processRampingLanes (float* const* channels, int numChannels, i
         if (map.slots > 0)
         {
             filterLanes (lanes, bankB, map, allBands, channels, start, n, level);
-            if (anyFading)
+            if (ramp.anyFading)
                 filterLanes (fadeLanes, bankA, map, fading, channels, start, n, level);
         }
 
-        rampSamples (channels, numChannels, start, n, [this] (auto& bank, int, int slot, int b, int i, float)
+        // The glides and fades do not depend on the audio: record where they stand for each
+        // sample, stepping them as the scalar path does (a hand-over can only come last).
+        ramp.numSamples = n;
+        for (int lane = 0; lane < RampLanes::lanes; ++lane)
+            ramp.fadingLane[lane] = fading[lane % numBands] ? 1.0 : 0.0;
+
+        for (int i = 0; i < n; ++i)
         {
-            const auto& block = &bank == &bankB ? lanes : fadeLanes;
-            return (float) block.filtered[i][slot * numBands + b];
-        });
+            bool morphing = false;
+            for (int k = 0; k < numCurves; ++k)
+            {
+                ramp.curveWeight[i][k] = ramps.curveWeight[k].current;
+                morphing = morphing || ramps.curveWeight[k].isActive();
+            }
+            ramp.morphing[i] = morphing;
+
+            auto& m = mixes[i];
+            m.soloFading = false;
+            for (int b = 0; b < numBands; ++b)
+            {
+                m.soloGain[b] = ramps.soloGain[b].current;
+                m.soloFading = m.soloFading || ramps.soloGain[b].isActive();
+            }
+            m.amount = ramps.mixAmount.current;
+            m.dryGain = ramps.dryGain.current;
+
+            for (int lane = 0; lane < RampLanes::lanes; ++lane)
+            {
+                const int b = lane % numBands;
+                ramp.drive[i][lane] = ramps.driveGain[b].current;
+                ramp.level[i][lane] = ramps.levelGain[b].current;
+                ramp.fade[i][lane] = ramps.bypassFade[b].current;
+                ramp.cleanGain[i][lane] = ramps.bypassedGain[b].current;
+
+                const auto& fade = crossfades[b];
+                double weight = 0.0;
+                if (fade.active)
+                {
+                    const double p = static_cast<double> (fade.total - fade.remaining) / static_cast<double> (fade.total);
+                    weight = (3.0 - 2.0 * p) * (p * p);
+                }
+                ramp.crossWeight[i][lane] = weight;
+            }
+
+            ramps.stepAll();
+
+            for (int b = 0; b < numBands; ++b)
+            {
+                auto& fade = crossfades[b];
+                if (fade.active && --fade.remaining == 0)
+                {
+                    for (int ch = 0; ch < maxChannels; ++ch)
+                        bankB[ch][b] = bankA[ch][b];
+
+                    fade.active = false;
+                }
+            }
+        }
+
+        if (map.slots > 0)
+        {
+            runRampKernel (level, ramp, lanes, fadeLanes);
+
+            for (int slot = 0; slot < map.slots; ++slot)
+            {
+                float* data = channels[map.channelOfSlot[slot]] + start;
+                const int first = slot * numBands;
+                for (int i = 0; i < n; ++i)
+                {
+                    const auto* o = &ramp.output[i][first];
+                    const auto& m = mixes[i];
+                    float wet;
+                    if (m.soloFading)
+                        wet = ((m.soloGain[0] * o[0] + m.soloGain[1] * o[1]) + m.soloGain[2] * o[2]) + m.soloGain[3] * o[3];
+                    else
+                        wet = solo < 0 ? ((o[0] + o[1]) + o[2]) + o[3] : o[solo];
+
+                    data[i] = mixOutput ((float) lanes.input[i][first], wet, m.amount, m.dryGain);
+                }
+            }
+        }
+
         start += n;
     }
-
-    flushRampingFilters (numChannels);
 }
 
 void BandEngine::processSteady (float* const* channels, int numChannels, int numSamples) noexcept

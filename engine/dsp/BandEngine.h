@@ -90,10 +90,14 @@ public:
     void process (float* const* channels, int numChannels, int numSamples) noexcept;
 
     /**
-        The per-sample path with glides, curve morphs, solo fades and cross-fades. Its filters
-        run as vector lanes at simdLevel, one at a time at scalar.
+        The per-sample path with glides, curve morphs, solo fades and cross-fades. Runs its
+        filters and band outputs as vector lanes at simdLevel, or processRampingScalar at scalar.
     */
     void processRamping (float* const* channels, int numChannels, int numSamples) noexcept;
+
+    /** The ramping path one chain at a time (without the after-block flush processRamping adds):
+        the reference the lane kernels must match. */
+    void processRampingScalar (float* const* channels, int numChannels, int numSamples) noexcept;
 
     /**
         The path for settled state: same output as processRamping, without its bookkeeping.
@@ -113,7 +117,7 @@ public:
     int crossfadeLength() const noexcept;
 
     /**
-        Hz. The owner writes a finite rate in 8000..384000 and then calls reset(). A rate
+        Hz. The owner writes a finite rate in 8000..768000 and then calls reset(). A rate
         that is not finite and positive cannot be designed for: bands then stay silent.
     */
     double sampleRate = 44100.0;
@@ -131,22 +135,20 @@ public:
     /** By channel, then band: the live filters. */
     BandFilter bankB[maxChannels][numBands];
     /**
-        The instruction set the steady path runs with: the widest the machine has unless the
-        owner sets another available one (tests and benchmarks compare them). Set it between
-        blocks only.
+        The instruction set both paths run with: the widest the machine has unless the owner
+        sets another available one (tests and benchmarks compare them, scalar being the
+        reference). Set it between blocks only.
     */
     SimdLevel simdLevel = bestSimdLevel();
     /** Work space of the lane kernels: the live filters (and the steady path's shaping)... */
     LaneBlock lanes;
-    /** ...and the incoming filters of running cross-fades. */
+    /** ...the incoming filters of running cross-fades... */
     LaneBlock fadeLanes;
+    /** ...and the ramping path's per-sample values and band outputs. */
+    RampLanes rampLanes;
 
 private:
     void processRampingLanes (float* const* channels, int numChannels, int numSamples) noexcept;
-    /** The ramping path's samples [from, from + count); filtered (bank, channel, slot, band, i, x)
-        gives each filter's output for the block's i-th sample of the segment. */
-    template <typename Filtered>
-    void rampSamples (float* const* channels, int numChannels, int from, int count, Filtered&& filtered) noexcept;
     void flushRampingFilters (int numChannels) noexcept;
     EngineSettings clamped (const EngineSettings& s) const noexcept;
     void retarget (const EngineSettings& c, bool glide) noexcept;

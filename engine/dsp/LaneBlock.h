@@ -52,4 +52,36 @@ struct LaneBlock
     alignas (64) float output[chunk][lanes] {};
 };
 
+/**
+    The ramping path's per-sample values for one segment of at most LaneBlock::chunk samples:
+    what the glides and cross-fades stood at for each sample, lane by lane where they differ
+    by band, and the band outputs the ramp kernel computes from them.
+*/
+struct RampLanes
+{
+    static constexpr int lanes = LaneBlock::lanes;
+    static constexpr int chunk = LaneBlock::chunk;
+    static constexpr int curves = 5;
+
+    int numSamples = 0;
+    int curve = 0;          ///< the curve heard when no morph runs
+    bool anyFading = false; ///< some lane cross-fades to its incoming filter
+
+    /** 1 where the lane's band cross-fades, else 0. */
+    alignas (64) double fadingLane[lanes] {};
+
+    alignas (64) double drive[chunk][lanes] {};
+    alignas (64) double level[chunk][lanes] {};
+    alignas (64) double fade[chunk][lanes] {};
+    alignas (64) double cleanGain[chunk][lanes] {};
+    /** Share of the incoming filter in a cross-fading lane's sample. */
+    alignas (64) double crossWeight[chunk][lanes] {};
+    /** Share of each curve while a morph runs (morphing true). */
+    double curveWeight[chunk][curves] {};
+    bool morphing[chunk] {};
+
+    /** Each lane's band output, by sample then lane. */
+    alignas (64) float output[chunk][lanes] {};
+};
+
 } // namespace selvarin

@@ -26,6 +26,8 @@ namespace
         for its instruction set:
         - toFloatPrecision: doubles rounded to float and widened again (the scalar casts);
         - storeFloats: doubles rounded to float and stored;
+        - clampToUnit: curveValue's clamps, x > 0 ? x : 0 and then x < 1 ? x : 1. The max and
+          min instructions give exactly that, their second operand when either is a NaN;
         - segment: the ends of each lane's curve segment, low = entry and step = next entry -
           entry, both in double as curveValue forms them. With a hardware gather, one 64-bit
           gather fetches both floats of a segment.
@@ -41,6 +43,7 @@ namespace
 
         static Batch toFloatPrecision (Batch x) noexcept { return _mm_cvtps_pd (_mm_cvtpd_ps (x)); }
         static void storeFloats (float* p, Batch x) noexcept { _mm_storel_pi ((__m64*) p, _mm_cvtpd_ps (x)); }
+        static Batch clampToUnit (Batch x) noexcept { return _mm_min_pd (_mm_max_pd (x, _mm_setzero_pd()), _mm_set1_pd (1.0)); }
 
         static void segment (int curve, Index entry, Batch& low, Batch& step) noexcept
         {
@@ -61,6 +64,7 @@ namespace
 
         static Batch toFloatPrecision (Batch x) noexcept { return _mm256_cvtps_pd (_mm256_cvtpd_ps (x)); }
         static void storeFloats (float* p, Batch x) noexcept { _mm_store_ps (p, _mm256_cvtpd_ps (x)); }
+        static Batch clampToUnit (Batch x) noexcept { return _mm256_min_pd (_mm256_max_pd (x, _mm256_setzero_pd()), _mm256_set1_pd (1.0)); }
 
         static void segment (int curve, Index entry, Batch& low, Batch& step) noexcept
         {
@@ -88,6 +92,11 @@ namespace
 
         static void storeFloats (float* p, Batch x) noexcept { _mm256_store_ps (p, _mm512_maskz_cvtpd_ps (0xff, x)); }
 
+        static Batch clampToUnit (Batch x) noexcept
+        {
+            return _mm512_maskz_min_pd (0xff, _mm512_maskz_max_pd (0xff, x, _mm512_setzero_pd()), _mm512_set1_pd (1.0));
+        }
+
         static void segment (int curve, Index entry, Batch& low, Batch& step) noexcept
         {
             const __m512i pairs = _mm512_mask_i64gather_epi64 (_mm512_setzero_si512(), 0xff, entry, curveSteps.pair[curve], 8);
@@ -112,14 +121,8 @@ namespace
 
         static Batch load (const double* p) noexcept { return Batch::load_aligned (p); }
 
-        /**
-            One lane group's filtered sample y through its band output: shapeSample, the clean
-            path and their blend, as the engine's bandOutput computes them, up to the final
-            rounding to float, which the caller's store does. y is a finite float value (the
-            filters never pass anything else), so shapeSample's non-finite case cannot arise.
-        */
-        template <LaneWork Work>
-        static Batch bandOutput (Batch y, Batch drive, Batch level, Batch fade, Batch cleanGain, int curve) noexcept
+        /** shapeSample's signed curve value for y driven by drive, before its post-gain. */
+        static Batch shapedCurve (int curve, Batch y, Batch drive) noexcept
         {
             const Batch zero (0.0), one (1.0);
 
@@ -127,8 +130,7 @@ namespace
             // nearest entry with ties to even, follow its segment.
             const Batch driven = drive * y;
             const Batch magnitude = xsimd::abs (driven);
-            Batch m = xsimd::select (magnitude > zero, magnitude, zero);
-            m = xsimd::select (m < one, m, one);
+            const Batch m = Wide<Arch>::clampToUnit (magnitude);
             const Batch u = toFloatPrecision (m * Batch (254.0));
 
             // u lies in 0..254, so adding 2^52 rounds it to the nearest integer, ties to even,
@@ -143,7 +145,20 @@ namespace
             Wide<Arch>::segment (curve, entry, lowValue, stepValue);
             Batch shaped = (u - k) * stepValue + lowValue;
             shaped = xsimd::select (magnitude > one, one, shaped);
-            shaped = xsimd::select (driven < zero, -shaped, shaped);
+            return xsimd::select (driven < zero, -shaped, shaped);
+        }
+
+        /**
+            One lane group's filtered sample y through its band output: shapeSample, the clean
+            path and their blend, as the engine's bandOutput computes them, up to the final
+            rounding to float, which the caller's store does. y is a finite float value (the
+            filters never pass anything else), so shapeSample's non-finite case cannot arise.
+        */
+        template <LaneWork Work>
+        static Batch bandOutput (Batch y, Batch drive, Batch level, Batch fade, Batch cleanGain, int curve) noexcept
+        {
+            const Batch zero (0.0), one (1.0);
+            const Batch shaped = shapedCurve (curve, y, drive);
             if constexpr (Work == LaneWork::shaped)
                 return level * shaped; // rounded to float as it is stored
 
@@ -236,6 +251,58 @@ namespace
             for (int sec = 0; sec < 2; ++sec)
                 for (int j = 0; j < LaneBlock::numSlots; ++j)
                     s[sec][j].store_aligned (&block.state[sec][j][first]);
+        }
+
+        /** The ramping path's band outputs, lanes [first, first + width); see runRampKernel. */
+        static void rampGroup (RampLanes& ramp, const LaneBlock& live, const LaneBlock& incoming, int first) noexcept
+        {
+            const Batch zero (0.0), one (1.0);
+            const auto fadingLane = load (&ramp.fadingLane[first]) != zero;
+
+            for (int i = 0; i < ramp.numSamples; ++i)
+            {
+                Batch y = load (&live.filtered[i][first]);
+                if (ramp.anyFading)
+                {
+                    const Batch z = load (&incoming.filtered[i][first]);
+                    const Batch w = load (&ramp.crossWeight[i][first]);
+                    y = xsimd::select (fadingLane, toFloatPrecision (y + (z - y) * w), y);
+                }
+
+                const Batch drive = load (&ramp.drive[i][first]);
+                const Batch level = load (&ramp.level[i][first]);
+                const Batch fade = load (&ramp.fade[i][first]);
+                const Batch cleanGain = load (&ramp.cleanGain[i][first]);
+
+                Batch shapedOut;
+                if (ramp.morphing[i])
+                {
+                    // The heard curves' terms alone, from -0 as the engine sums them.
+                    Batch sum (-0.0);
+                    for (int k = 0; k < RampLanes::curves; ++k)
+                    {
+                        const double w = ramp.curveWeight[i][k];
+                        if (w != 0.0)
+                            sum = sum + Batch (w) * toFloatPrecision (level * shapedCurve (k, y, drive));
+                    }
+                    shapedOut = toFloatPrecision (sum);
+                }
+                else
+                {
+                    shapedOut = toFloatPrecision (level * shapedCurve (ramp.curve, y, drive));
+                }
+
+                const Batch clean = toFloatPrecision (cleanGain * y);
+                const Batch blend = shapedOut * (one - fade) + clean * fade;
+                Wide<Arch>::storeFloats (&ramp.output[i][first],
+                                         xsimd::select (fade == zero, shapedOut, xsimd::select (fade == one, clean, blend)));
+            }
+        }
+
+        static void runRamp (RampLanes& ramp, const LaneBlock& live, const LaneBlock& incoming) noexcept
+        {
+            for (int first = 0; first < live.numLanes; first += width)
+                rampGroup (ramp, live, incoming, first);
         }
 
         static void run (LaneBlock& block, LaneWork work) noexcept

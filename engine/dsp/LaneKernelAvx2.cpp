@@ -9,4 +9,9 @@ void runLaneKernelAvx2 (LaneBlock& block, LaneWork work) noexcept
     LaneKernel<xsimd::avx2>::run (block, work);
 }
 
+void runRampKernelAvx2 (RampLanes& ramp, const LaneBlock& live, const LaneBlock& incoming) noexcept
+{
+    LaneKernel<xsimd::avx2>::runRamp (ramp, live, incoming);
+}
+
 } // namespace selvarin

@@ -9,4 +9,9 @@ void runLaneKernelAvx512 (LaneBlock& block, LaneWork work) noexcept
     LaneKernel<xsimd::avx512f>::run (block, work);
 }
 
+void runRampKernelAvx512 (RampLanes& ramp, const LaneBlock& live, const LaneBlock& incoming) noexcept
+{
+    LaneKernel<xsimd::avx512f>::runRamp (ramp, live, incoming);
+}
+
 } // namespace selvarin

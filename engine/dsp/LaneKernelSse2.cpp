@@ -9,4 +9,9 @@ void runLaneKernelSse2 (LaneBlock& block, LaneWork work) noexcept
     LaneKernel<xsimd::sse2>::run (block, work);
 }
 
+void runRampKernelSse2 (RampLanes& ramp, const LaneBlock& live, const LaneBlock& incoming) noexcept
+{
+    LaneKernel<xsimd::sse2>::runRamp (ramp, live, incoming);
+}
+
 } // namespace selvarin

@@ -22,8 +22,19 @@ enum class LaneWork
 */
 void runLaneKernel (SimdLevel level, LaneBlock& block, LaneWork work = LaneWork::full) noexcept;
 
+/**
+    The ramping path's band outputs for a segment: each lane's live filtered sample (from
+    `live`, cross-faded with `incoming` where ramp.fadingLane says so) through the curve, or
+    the morph of curves, and the bypass fade, with the per-sample values in `ramp`, into
+    ramp.output. Level as for runLaneKernel; live.numLanes lanes are computed.
+*/
+void runRampKernel (SimdLevel level, RampLanes& ramp, const LaneBlock& live, const LaneBlock& incoming) noexcept;
+
 void runLaneKernelSse2 (LaneBlock& block, LaneWork work) noexcept;
 void runLaneKernelAvx2 (LaneBlock& block, LaneWork work) noexcept;
 void runLaneKernelAvx512 (LaneBlock& block, LaneWork work) noexcept;
+void runRampKernelSse2 (RampLanes& ramp, const LaneBlock& live, const LaneBlock& incoming) noexcept;
+void runRampKernelAvx2 (RampLanes& ramp, const LaneBlock& live, const LaneBlock& incoming) noexcept;
+void runRampKernelAvx512 (RampLanes& ramp, const LaneBlock& live, const LaneBlock& incoming) noexcept;
 
 } // namespace selvarin

@@ -210,7 +210,7 @@ TEST (BandEngineLanes, EveryInstructionSetMatchesTheScalarPathBitForBit)
     {
         Coverage coverage;
         unsigned seed = 1;
-        for (const double rate : { 48000.0, 44100.0, 8000.0, 96000.0, 384000.0 })
+        for (const double rate : { 48000.0, 44100.0, 8000.0, 96000.0, 384000.0, 768000.0 })
             for (int session = 0; session < 8; ++session, ++seed)
                 for (const bool flush : { false, true })
                     compareSession (level, seed, rate, flush, coverage);
