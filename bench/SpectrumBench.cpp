@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -22,8 +23,17 @@ namespace
 constexpr double refreshMs = 33.0;
 constexpr int blockSize = 512;
 
-/** Median time in microseconds of runs calls of work; prepare runs untimed before each. */
-double medianMicros (int runs, const std::function<void()>& prepare, const std::function<void()>& work)
+/** Median and best time in microseconds of one call of work. */
+struct Timing
+{
+    double median = 0.0, best = 0.0;
+
+    Timing operator+ (const Timing& o) const { return { median + o.median, best + o.best }; }
+    Timing operator- (const Timing& o) const { return { median - o.median, best - o.best }; }
+};
+
+/** Times runs calls of work; prepare runs untimed before each. */
+Timing timeMicros (int runs, const std::function<void()>& prepare, const std::function<void()>& work)
 {
     std::vector<double> times;
     for (int i = 0; i < runs + 5; ++i)
@@ -36,12 +46,97 @@ double medianMicros (int runs, const std::function<void()>& prepare, const std::
             times.push_back (elapsed.count());
     }
     std::sort (times.begin(), times.end());
-    return times[times.size() / 2];
+    return { times[times.size() / 2], times.front() };
 }
 
-void report (const char* name, double us)
+} // namespace
+
+namespace selvarin::ui
 {
-    std::printf ("  %-40s %9.1f us  %6.2f %% of %.0f ms\n", name, us, 100.0 * us / (refreshMs * 1000.0), refreshMs);
+/** Reads the display's levels, to rebuild a trace outside it for comparison. */
+struct SpectrumComponentProbe
+{
+    static float level (const SpectrumComponent& c, int trace, int bin) { return c.levelDb[trace][bin]; }
+    static double sampleRate (const SpectrumComponent& c) { return c.sampleRate; }
+};
+} // namespace selvarin::ui
+
+namespace
+{
+/**
+    The output trace as the display builds it (one vertex per bin from 20 Hz to
+    24 kHz) or, thinned, with one lowest and one highest vertex per pixel column
+    where several bins share a column. Only for measuring what the vertex density
+    costs the rasteriser; the display itself draws every bin.
+*/
+juce::Path outputTrace (const selvarin::ui::SpectrumComponent& s, bool thinned)
+{
+    using Probe = selvarin::ui::SpectrumComponentProbe;
+    juce::Path path;
+    bool started = false;
+    int column = std::numeric_limits<int>::min();
+    float x = 0.0f, lo = 0.0f, hi = 0.0f;
+
+    const auto add = [&] (float px, float py)
+    {
+        if (started)
+            path.lineTo (px, py);
+        else
+            path.startNewSubPath (px, py);
+        started = true;
+    };
+    const auto flush = [&]
+    {
+        if (column == std::numeric_limits<int>::min())
+            return;
+        add (x, lo);
+        if (hi != lo)
+            add (x, hi);
+    };
+
+    for (int k = 1; k < selvarin::ui::SpectrumComponent::numBins; ++k)
+    {
+        const double f = k * Probe::sampleRate (s) / 8192.0;
+        if (f < 20.0 || f > 24000.0)
+            continue;
+
+        const float px = s.frequencyToX (f);
+        const float py = s.levelToY (Probe::level (s, 1, k));
+
+        if (! thinned)
+            add (px, py);
+        else if ((int) px != column)
+        {
+            flush();
+            column = (int) px;
+            x = px;
+            lo = hi = py;
+        }
+        else
+        {
+            lo = std::min (lo, py);
+            hi = std::max (hi, py);
+        }
+    }
+
+    if (thinned)
+        flush();
+    return path;
+}
+
+int vertexCount (const juce::Path& path)
+{
+    int n = 0;
+    for (juce::Path::Iterator it (path); it.next();)
+        ++n;
+    return n;
+}
+
+void report (const char* name, Timing t)
+{
+    const double periodUs = refreshMs * 1000.0;
+    std::printf ("  %-40s %9.1f us %6.2f %%   %9.1f us %6.2f %%\n", name, t.median, 100.0 * t.median / periodUs,
+                 t.best, 100.0 * t.best / periodUs);
 }
 
 struct Material
@@ -96,16 +191,18 @@ int main()
         spectrum.update (1.0f / 30.0f);
     }
 
-    std::printf ("spectrum display, medians of 200 runs, 48 kHz stereo material\n");
+    std::printf ("spectrum display, 200 runs each, 48 kHz stereo material; shares of the %.0f ms refresh period\n",
+                 refreshMs);
+    std::printf ("  %-40s %22s   %20s\n", "", "median", "best");
 
     for (auto size : { juce::Point<int> (952, 326), juce::Point<int> (1272, 606) })
     {
         spectrum.setSize (size.x, size.y);
         std::printf ("%d x %d (plot %d x %d)\n", size.x, size.y, size.x - 88, size.y - 85);
 
-        const double tickNew = medianMicros (200, [&] { material.nextTick(); },
+        const auto tickNew = timeMicros (200, [&] { material.nextTick(); },
                                              [&] { spectrum.update (1.0f / 30.0f); });
-        const double tickFall = medianMicros (200, [] {}, [&] { spectrum.update (1.0f / 30.0f); });
+        const auto tickFall = timeMicros (200, [] {}, [&] { spectrum.update (1.0f / 30.0f); });
 
         // Keep the traces live for the paints.
         material.nextTick();
@@ -116,7 +213,7 @@ int main()
         {
             spectrum.showInput = input;
             spectrum.showOutput = output;
-            const double us = medianMicros (200, [] {}, [&] {
+            const auto t = timeMicros (200, [] {}, [&] {
                 juce::Graphics g (image);
                 if (children)
                     spectrum.paintEntireComponent (g, false);
@@ -124,14 +221,14 @@ int main()
                     spectrum.paint (g);
             });
             spectrum.showInput = spectrum.showOutput = true;
-            return us;
+            return t;
         };
 
-        const double paintAll = paintWith (true, true, true);
-        const double paintOwn = paintWith (true, true, false);
-        const double paintNoTraces = paintWith (false, false, false);
-        const double paintInput = paintWith (true, false, false);
-        const double paintOutput = paintWith (false, true, false);
+        const auto paintAll = paintWith (true, true, true);
+        const auto paintOwn = paintWith (true, true, false);
+        const auto paintNoTraces = paintWith (false, false, false);
+        const auto paintInput = paintWith (true, false, false);
+        const auto paintOutput = paintWith (false, true, false);
 
         report ("tick with a new analysis", tickNew);
         report ("tick without new data (fall)", tickFall);
@@ -142,6 +239,24 @@ int main()
         report ("  dashed input trace", paintInput - paintNoTraces);
         report ("  solid output trace", paintOutput - paintNoTraces);
         report ("  the thirteen handles", paintAll - paintOwn);
+
+        // The traces' cost comes from their vertex density: above a few kHz dozens
+        // of bins share one pixel column.
+        const auto full = outputTrace (spectrum, false);
+        const auto thin = outputTrace (spectrum, true);
+        const auto strokeCost = [&] (const juce::Path& path)
+        {
+            return timeMicros (200, [] {}, [&] {
+                juce::Graphics g (image);
+                g.setColour (juce::Colours::orange);
+                g.strokePath (path, juce::PathStrokeType (1.5f), {});
+            });
+        };
+        std::printf ("  stroking the output trace alone (for comparison only):\n");
+        report ("  every bin", strokeCost (full));
+        std::printf ("    (%d vertices; a min/max pair per pixel column leaves %d)\n",
+                     vertexCount (full), vertexCount (thin));
+        report ("  thinned, stroked", strokeCost (thin));
     }
 
     processor.spectrumFeed.openEditors = 0;

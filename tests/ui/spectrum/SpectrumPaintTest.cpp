@@ -157,6 +157,41 @@ TEST_F (SpectrumPaint, TraceFlagsHideOnlyTheTraces)
     EXPECT_EQ (none.getPixelAt (160, 230), both.getPixelAt (160, 230));
 }
 
+TEST_F (SpectrumPaint, MappingsPinFrequencyAndLevelButNotGain)
+{
+    // Plot (44, 57, 864, 241): left 44, right 908, top 57, bottom 298, centre 177.5.
+    const struct { const char* what; float got, expected; } rows[] = {
+        { "10 Hz", spectrum->frequencyToX (10.0), 44.0f },
+        { "20 Hz", spectrum->frequencyToX (20.0), 44.0f },
+        { "1 kHz", spectrum->frequencyToX (1000.0), 520.7209f },
+        { "24 kHz", spectrum->frequencyToX (24000.0), 908.0f },
+        { "30 kHz", spectrum->frequencyToX (30000.0), 908.0f },
+        { "+10 dBFS", spectrum->levelToY (10.0f), 57.0f },
+        { "+6 dBFS", spectrum->levelToY (6.0f), 57.0f },
+        { "0 dBFS", spectrum->levelToY (0.0f), 72.0625f },
+        { "-90 dBFS", spectrum->levelToY (-90.0f), 298.0f },
+        { "-100 dBFS", spectrum->levelToY (-100.0f), 298.0f },
+        { "+24 dB", spectrum->gainToY (24.0f), 57.0f },
+        { "0 dB", spectrum->gainToY (0.0f), 177.5f },
+        { "-24 dB", spectrum->gainToY (-24.0f), 298.0f },
+        { "+36 dB", spectrum->gainToY (36.0f), -3.25f },
+    };
+    for (const auto& row : rows)
+        EXPECT_NEAR (row.got, row.expected, 1e-3f) << row.what;
+
+    const struct { int w, h; juce::Rectangle<float> plot; } sizes[] = {
+        { 952, 326, { 44.0f, 57.0f, 864.0f, 241.0f } },
+        { 1272, 606, { 44.0f, 57.0f, 1184.0f, 521.0f } },
+        { 88, 85, { 44.0f, 57.0f, 0.0f, 0.0f } },
+        { 30, 20, { 44.0f, 57.0f, 0.0f, 0.0f } },
+    };
+    for (const auto& size : sizes)
+    {
+        spectrum->setSize (size.w, size.h);
+        EXPECT_EQ (spectrum->getPlotArea(), size.plot) << size.w << " x " << size.h;
+    }
+}
+
 TEST_F (SpectrumPaint, EmptyPlotPaintsOnlyTheBackground)
 {
     for (auto size : { juce::Point<int> (88, 300), juce::Point<int> (600, 85) })
