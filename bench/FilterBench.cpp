@@ -97,7 +97,7 @@ struct Found
 // finite input.
 std::vector<Found> searchSlowest (bool engineLike, int trials, unsigned seed)
 {
-    static const double rates[] = { 8000, 11025, 16000, 22050, 32000, 44100, 48000, 88200, 96000, 176400, 192000, 352800, 384000 };
+    static const double rates[] = { 8000, 11025, 16000, 22050, 32000, 44100, 48000, 88200, 96000, 176400, 192000, 352800, 384000, 705600, 768000 };
     std::mt19937_64 rng (seed);
     std::uniform_real_distribution<double> unit (0.0, 1.0);
     std::vector<Found> found;

@@ -1,19 +1,21 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, only when some are missing.
-# Sourced by the other scripts; safe to run on its own (`deps.sh windows` installs
-# the Windows group as well).
+# Sourced by the other scripts; safe to run on its own.
 set -euo pipefail
 
 KESTRIN_PACKAGES=(
-    juce-modules-source cmake ninja-build pkg-config g++ libgtest-dev
+    juce-modules-source cmake ninja-build pkg-config g++ libgtest-dev libxsimd-dev patch
     fonts-dejavu-core fontconfig-config
     clang libclang-rt-14-dev
-    xvfb xauth x11-utils
+    xvfb xauth x11-utils libx11-dev
 )
 
-# Only for the Windows module (scripts/windows.sh): the MinGW-w64 cross compilers
-# (posix threads) and zlib, dpkg-dev to unpack Debian source packages, and wine to
-# run the result. About 1 GB installed, so the plain build does not pull them.
+# Only the DAW session test (tests/daw) needs these: Ardour 7 and its Lua session tool.
+KESTRIN_DAW_PACKAGES=(ardour)
+
+# Only the Windows module (scripts/windows.sh) needs these: the MinGW-w64 cross
+# compilers (posix threads) and zlib, dpkg-dev to unpack Debian source packages,
+# and wine to run the result. About 1 GB installed, so the plain build skips them.
 KESTRIN_WINDOWS_PACKAGES=(
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
     binutils-mingw-w64-x86-64 libz-mingw-w64-dev
@@ -21,19 +23,18 @@ KESTRIN_WINDOWS_PACKAGES=(
     wine64 wine
 )
 
-kestrin_missing_packages() { # [windows]
-    local wanted=("${KESTRIN_PACKAGES[@]}")
-    [ "${1:-}" = windows ] && wanted+=("${KESTRIN_WINDOWS_PACKAGES[@]}")
-    local missing=()
+kestrin_missing_packages() { # packages to check (default: KESTRIN_PACKAGES)
+    local missing=() wanted=("$@")
+    [ "${#wanted[@]}" -gt 0 ] || wanted=("${KESTRIN_PACKAGES[@]}")
     for p in "${wanted[@]}"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
     done
     echo "${missing[@]:-}"
 }
 
-kestrin_ensure_packages() { # [windows]
+kestrin_ensure_packages() { # packages to install when missing (default: KESTRIN_PACKAGES)
     local missing
-    missing="$(kestrin_missing_packages "${1:-}")"
+    missing="$(kestrin_missing_packages "$@")"
     [ -z "$missing" ] && return 0
     echo "Installing missing packages: $missing"
     local sudo=""
@@ -48,5 +49,5 @@ kestrin_ensure_packages() { # [windows]
 }
 
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
-    kestrin_ensure_packages "${1:-}"
+    kestrin_ensure_packages
 fi

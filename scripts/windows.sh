@@ -8,7 +8,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$root/scripts/deps.sh"
-kestrin_ensure_packages windows
+kestrin_ensure_packages "${KESTRIN_PACKAGES[@]}" "${KESTRIN_WINDOWS_PACKAGES[@]}"
 
 jobs="${KESTRIN_JOBS:-$(nproc)}"
 work="$root/build/windows"

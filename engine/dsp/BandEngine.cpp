@@ -1,5 +1,6 @@
 #include "dsp/BandEngine.h"
 
+#include "dsp/LaneKernels.h"
 #include "dsp/NearestFloat.h"
 
 #include <algorithm>
@@ -78,6 +79,143 @@ namespace
     }
 
     inline float sanitisedInput (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
+
+    //==============================================================================
+    // The lane kernels' side of the engine: which channel runs in which lanes, and moving
+    // filters, inputs and the biquad fallback in and out of a LaneBlock.
+
+    using Bank = BandFilter[BandEngine::maxChannels][BandEngine::numBands];
+    constexpr int lanesPerSlot = BandEngine::numBands;
+
+    /** Each channel with a pointer takes four lanes, one per band, in channel order. */
+    struct LaneMap
+    {
+        int channelOfSlot[BandEngine::maxChannels] {};
+        int slots = 0;
+
+        static LaneMap of (float* const* channels, int numChannels) noexcept
+        {
+            LaneMap map;
+            for (int c = 0; c < numChannels; ++c)
+                if (channels[c] != nullptr)
+                    map.channelOfSlot[map.slots++] = c;
+            return map;
+        }
+
+        /** Four lanes fill an AVX2 vector exactly, where an AVX-512 one would carry four idle. */
+        SimdLevel levelFor (SimdLevel level) const noexcept
+        {
+            return slots == 1 && level == SimdLevel::avx512 && simdLevelAvailable (SimdLevel::avx2)
+                       ? SimdLevel::avx2
+                       : level;
+        }
+
+        BandFilter& filter (Bank& bank, int lane) const noexcept
+        {
+            return bank[channelOfSlot[lane / lanesPerSlot]][lane % lanesPerSlot];
+        }
+    };
+
+    /** Puts the designs and states of the bands in `use` into their lanes; other lanes output 0. */
+    void loadFilters (LaneBlock& block, Bank& bank, const LaneMap& map, const bool (&use)[BandEngine::numBands]) noexcept
+    {
+        block.numLanes = map.slots * lanesPerSlot;
+        block.anyExternal = false;
+
+        for (int lane = 0; lane < LaneBlock::lanes; ++lane)
+        {
+            const auto* f = lane < block.numLanes && use[lane % lanesPerSlot] ? &map.filter (bank, lane) : nullptr;
+            const bool sections = f != nullptr && f->design.kind == BandPassDesign::Kind::sections;
+            const bool external = f != nullptr && f->design.kind == BandPassDesign::Kind::biquads;
+
+            block.sectionLane[lane] = sections ? 1.0 : 0.0;
+            block.externalLane[lane] = external ? 1.0 : 0.0;
+            block.anyExternal = block.anyExternal || external;
+
+            for (int sec = 0; sec < 2; ++sec)
+            {
+                auto* k = block.coefficients[sec];
+                if (sections)
+                {
+                    const auto& section = f->design.coefficients.sections.sections[(std::size_t) sec];
+                    k[LaneBlock::b0][lane] = section.b[0];
+                    k[LaneBlock::b4][lane] = section.b[4];
+                    k[LaneBlock::b2][lane] = section.b[2];
+                    k[LaneBlock::a4][lane] = section.a[4];
+                    k[LaneBlock::a3][lane] = section.a[3];
+                    k[LaneBlock::a2][lane] = section.a[2];
+                    k[LaneBlock::a1][lane] = section.a[1];
+                }
+                else
+                {
+                    for (int j = 0; j < LaneBlock::numCoefficients; ++j)
+                        k[j][lane] = 0.0;
+                }
+
+                for (int j = 0; j < LaneBlock::numSlots; ++j)
+                    block.state[sec][j][lane] = sections ? f->sectionState[sec][j] : 0.0;
+            }
+        }
+    }
+
+    /** Writes the section lanes' states back into their filters. */
+    void storeFilters (const LaneBlock& block, Bank& bank, const LaneMap& map) noexcept
+    {
+        for (int lane = 0; lane < block.numLanes; ++lane)
+        {
+            if (block.sectionLane[lane] == 0.0)
+                continue;
+
+            auto& f = map.filter (bank, lane);
+            for (int sec = 0; sec < 2; ++sec)
+                for (int j = 0; j < LaneBlock::numSlots; ++j)
+                    f.sectionState[sec][j] = block.state[sec][j][lane];
+        }
+    }
+
+    /** Samples [start, start + n) of each mapped channel, sanitised, into every lane of its slot. */
+    void loadInputs (LaneBlock& block, const LaneMap& map, float* const* channels, int start, int n) noexcept
+    {
+        block.numSamples = n;
+        for (int slot = 0; slot < map.slots; ++slot)
+        {
+            const float* data = channels[map.channelOfSlot[slot]] + start;
+            for (int i = 0; i < n; ++i)
+            {
+                const double x = sanitisedInput (data[i]);
+                for (int b = 0; b < lanesPerSlot; ++b)
+                    block.input[i][slot * lanesPerSlot + b] = x;
+            }
+        }
+    }
+
+    /** Filters the kernel does not run (the biquad fallback) go through their own code. */
+    void runExternal (LaneBlock& block, Bank& bank, const LaneMap& map) noexcept
+    {
+        if (! block.anyExternal)
+            return;
+
+        for (int lane = 0; lane < block.numLanes; ++lane)
+        {
+            if (block.externalLane[lane] == 0.0)
+                continue;
+
+            auto& f = map.filter (bank, lane);
+            for (int i = 0; i < block.numSamples; ++i)
+                block.external[i][lane] = f.processSample ((float) block.input[i][lane]);
+        }
+    }
+
+    /** The bands in `use` of `bank` over samples [start, start + n): into block.filtered, states kept. */
+    void filterLanes (LaneBlock& block, Bank& bank, const LaneMap& map, const bool (&use)[BandEngine::numBands],
+                      float* const* channels, int start, int n, SimdLevel level) noexcept
+    {
+        loadFilters (block, bank, map, use);
+        loadInputs (block, map, channels, start, n);
+        runExternal (block, bank, map);
+        runLaneKernel (level, block, LaneWork::filtersOnly);
+        storeFilters (block, bank, map);
+    }
 }
 
 //==============================================================================
@@ -278,7 +416,7 @@ void BandEngine::process (float* const* channels, int numChannels, int numSample
     hasProcessed = true;
 }
 
-void BandEngine::processRamping (float* const* channels, int numChannels, int numSamples) noexcept
+void BandEngine::processRampingScalar (float* const* channels, int numChannels, int numSamples) noexcept
 {
     const auto curve = current.curve;
     const auto solo = current.soloBand;
@@ -371,7 +509,10 @@ void BandEngine::processRamping (float* const* channels, int numChannels, int nu
             }
         }
     }
+}
 
+void BandEngine::flushRampingFilters (int numChannels) noexcept
+{
     for (int c = 0; c < numChannels; ++c)
     {
         for (int b = 0; b < numBands; ++b)
@@ -383,7 +524,152 @@ void BandEngine::processRamping (float* const* channels, int numChannels, int nu
     }
 }
 
+void BandEngine::processRamping (float* const* channels, int numChannels, int numSamples) noexcept
+{
+    if (simdLevel == SimdLevel::scalar)
+        processRampingScalar (channels, numChannels, numSamples);
+    else
+        processRampingLanes (channels, numChannels, numSamples);
+
+    flushRampingFilters (numChannels);
+}
+
+void BandEngine::processRampingLanes (float* const* channels, int numChannels, int numSamples) noexcept
+{
+    static_assert (RampLanes::curves == numCurves);
+
+    const auto map = LaneMap::of (channels, numChannels);
+    const auto level = map.levelFor (simdLevel);
+    const bool allBands[numBands] { true, true, true, true };
+    const auto solo = current.soloBand;
+    auto& ramp = rampLanes;
+    ramp.curve = current.curve;
+
+    // Per sample of the scalar path, what goes into the mix besides the band outputs.
+    struct Mix
+    {
+        float soloGain[numBands];
+        float amount, dryGain;
+        bool soloFading;
+    };
+    Mix mixes[LaneBlock::chunk];
+
+    // Segments end where a cross-fade hands over, so within one the filters in use stay put.
+    for (int start = 0; start < numSamples;)
+    {
+        int n = std::min (LaneBlock::chunk, numSamples - start);
+        bool fading[numBands] {};
+        ramp.anyFading = false;
+        for (int b = 0; b < numBands; ++b)
+        {
+            fading[b] = crossfades[b].active;
+            ramp.anyFading = ramp.anyFading || fading[b];
+            if (fading[b])
+                n = std::min (n, (int) crossfades[b].remaining);
+        }
+
+        if (map.slots > 0)
+        {
+            filterLanes (lanes, bankB, map, allBands, channels, start, n, level);
+            if (ramp.anyFading)
+                filterLanes (fadeLanes, bankA, map, fading, channels, start, n, level);
+        }
+
+        // The glides and fades do not depend on the audio: record where they stand for each
+        // sample, stepping them as the scalar path does (a hand-over can only come last).
+        ramp.numSamples = n;
+        for (int lane = 0; lane < RampLanes::lanes; ++lane)
+            ramp.fadingLane[lane] = fading[lane % numBands] ? 1.0 : 0.0;
+
+        for (int i = 0; i < n; ++i)
+        {
+            bool morphing = false;
+            for (int k = 0; k < numCurves; ++k)
+            {
+                ramp.curveWeight[i][k] = ramps.curveWeight[k].current;
+                morphing = morphing || ramps.curveWeight[k].isActive();
+            }
+            ramp.morphing[i] = morphing;
+
+            auto& m = mixes[i];
+            m.soloFading = false;
+            for (int b = 0; b < numBands; ++b)
+            {
+                m.soloGain[b] = ramps.soloGain[b].current;
+                m.soloFading = m.soloFading || ramps.soloGain[b].isActive();
+            }
+            m.amount = ramps.mixAmount.current;
+            m.dryGain = ramps.dryGain.current;
+
+            for (int lane = 0; lane < RampLanes::lanes; ++lane)
+            {
+                const int b = lane % numBands;
+                ramp.drive[i][lane] = ramps.driveGain[b].current;
+                ramp.level[i][lane] = ramps.levelGain[b].current;
+                ramp.fade[i][lane] = ramps.bypassFade[b].current;
+                ramp.cleanGain[i][lane] = ramps.bypassedGain[b].current;
+
+                const auto& fade = crossfades[b];
+                double weight = 0.0;
+                if (fade.active)
+                {
+                    const double p = static_cast<double> (fade.total - fade.remaining) / static_cast<double> (fade.total);
+                    weight = (3.0 - 2.0 * p) * (p * p);
+                }
+                ramp.crossWeight[i][lane] = weight;
+            }
+
+            ramps.stepAll();
+
+            for (int b = 0; b < numBands; ++b)
+            {
+                auto& fade = crossfades[b];
+                if (fade.active && --fade.remaining == 0)
+                {
+                    for (int ch = 0; ch < maxChannels; ++ch)
+                        bankB[ch][b] = bankA[ch][b];
+
+                    fade.active = false;
+                }
+            }
+        }
+
+        if (map.slots > 0)
+        {
+            runRampKernel (level, ramp, lanes, fadeLanes);
+
+            for (int slot = 0; slot < map.slots; ++slot)
+            {
+                float* data = channels[map.channelOfSlot[slot]] + start;
+                const int first = slot * numBands;
+                for (int i = 0; i < n; ++i)
+                {
+                    const auto* o = &ramp.output[i][first];
+                    const auto& m = mixes[i];
+                    float wet;
+                    if (m.soloFading)
+                        wet = ((m.soloGain[0] * o[0] + m.soloGain[1] * o[1]) + m.soloGain[2] * o[2]) + m.soloGain[3] * o[3];
+                    else
+                        wet = solo < 0 ? ((o[0] + o[1]) + o[2]) + o[3] : o[solo];
+
+                    data[i] = mixOutput ((float) lanes.input[i][first], wet, m.amount, m.dryGain);
+                }
+            }
+        }
+
+        start += n;
+    }
+}
+
 void BandEngine::processSteady (float* const* channels, int numChannels, int numSamples) noexcept
+{
+    if (simdLevel == SimdLevel::scalar)
+        processSteadyScalar (channels, numChannels, numSamples);
+    else
+        processSteadyLanes (channels, numChannels, numSamples);
+}
+
+void BandEngine::processSteadyScalar (float* const* channels, int numChannels, int numSamples) noexcept
 {
     struct Band
     {
@@ -430,6 +716,61 @@ void BandEngine::processSteady (float* const* channels, int numChannels, int num
             const float wet = solo < 0 ? ((o[0] + o[1]) + o[2]) + o[3] : o[solo];
             data[i] = mixOutput (x, wet, mix, dryGain);
         }
+    }
+
+    for (int c = 0; c < numChannels; ++c)
+        for (auto& filter : bankB[c])
+            filter.flushTinyOutputs();
+}
+
+void BandEngine::processSteadyLanes (float* const* channels, int numChannels, int numSamples) noexcept
+{
+    const auto map = LaneMap::of (channels, numChannels);
+    if (map.slots > 0)
+    {
+        auto& block = lanes;
+        const bool allBands[numBands] { true, true, true, true };
+        loadFilters (block, bankB, map, allBands);
+        block.curve = current.curve;
+
+        bool allShaped = true;
+        for (int lane = 0; lane < LaneBlock::lanes; ++lane)
+        {
+            const int b = lane % numBands;
+            block.drive[lane] = ramps.driveGain[b].current;
+            block.level[lane] = ramps.levelGain[b].current;
+            block.fade[lane] = ramps.bypassFade[b].current;
+            block.cleanGain[lane] = ramps.bypassedGain[b].current;
+            allShaped = allShaped && (lane >= block.numLanes || block.fade[lane] == 0.0);
+        }
+
+        const auto work = allShaped ? LaneWork::shaped : LaneWork::full;
+        const auto level = map.levelFor (simdLevel);
+        const auto solo = current.soloBand;
+        const auto mix = ramps.mixAmount.current;
+        const auto dryGain = ramps.dryGain.current;
+
+        for (int start = 0; start < numSamples; start += LaneBlock::chunk)
+        {
+            const int n = std::min (LaneBlock::chunk, numSamples - start);
+            loadInputs (block, map, channels, start, n);
+            runExternal (block, bankB, map);
+            runLaneKernel (level, block, work);
+
+            for (int slot = 0; slot < map.slots; ++slot)
+            {
+                float* data = channels[map.channelOfSlot[slot]] + start;
+                const int first = slot * numBands;
+                for (int i = 0; i < n; ++i)
+                {
+                    const auto* o = &block.output[i][first];
+                    const float wet = solo < 0 ? ((o[0] + o[1]) + o[2]) + o[3] : o[solo];
+                    data[i] = mixOutput ((float) block.input[i][first], wet, mix, dryGain);
+                }
+            }
+        }
+
+        storeFilters (block, bankB, map);
     }
 
     for (int c = 0; c < numChannels; ++c)

@@ -2,7 +2,9 @@
 
 #include "dsp/BandFilter.h"
 #include "dsp/Curves.h"
+#include "dsp/LaneBlock.h"
 #include "dsp/LinearRamp.h"
+#include "dsp/SimdLevel.h"
 #include "params/EngineSettings.h"
 
 #include <cstdint>
@@ -87,11 +89,27 @@ public:
     */
     void process (float* const* channels, int numChannels, int numSamples) noexcept;
 
-    /** The per-sample path with glides, curve morphs, solo fades and cross-fades. */
+    /**
+        The per-sample path with glides, curve morphs, solo fades and cross-fades. Runs its
+        filters and band outputs as vector lanes at simdLevel, or processRampingScalar at scalar.
+    */
     void processRamping (float* const* channels, int numChannels, int numSamples) noexcept;
 
-    /** The path for settled state: same output as processRamping, without its bookkeeping. */
+    /** The ramping path one chain at a time (without the after-block flush processRamping adds):
+        the reference the lane kernels must match. */
+    void processRampingScalar (float* const* channels, int numChannels, int numSamples) noexcept;
+
+    /**
+        The path for settled state: same output as processRamping, without its bookkeeping.
+        Runs the eight chains as vector lanes at simdLevel, or processSteadyScalar at scalar.
+    */
     void processSteady (float* const* channels, int numChannels, int numSamples) noexcept;
+
+    /** The steady path one chain at a time: the reference the lane kernels must match. */
+    void processSteadyScalar (float* const* channels, int numChannels, int numSamples) noexcept;
+
+    /** The steady path through the lane kernel of simdLevel (not scalar). */
+    void processSteadyLanes (float* const* channels, int numChannels, int numSamples) noexcept;
 
     /** Glide length in samples at the present sample rate (10 ms). */
     int glideLength() const noexcept;
@@ -99,7 +117,7 @@ public:
     int crossfadeLength() const noexcept;
 
     /**
-        Hz. The owner writes a finite rate in 8000..384000 and then calls reset(). A rate
+        Hz. The owner writes a finite rate in 8000..768000 and then calls reset(). A rate
         that is not finite and positive cannot be designed for: bands then stay silent.
     */
     double sampleRate = 44100.0;
@@ -116,8 +134,22 @@ public:
     BandFilter bankA[maxChannels][numBands];
     /** By channel, then band: the live filters. */
     BandFilter bankB[maxChannels][numBands];
+    /**
+        The instruction set both paths run with: the widest the machine has unless the owner
+        sets another available one (tests and benchmarks compare them, scalar being the
+        reference). Set it between blocks only.
+    */
+    SimdLevel simdLevel = bestSimdLevel();
+    /** Work space of the lane kernels: the live filters (and the steady path's shaping)... */
+    LaneBlock lanes;
+    /** ...the incoming filters of running cross-fades... */
+    LaneBlock fadeLanes;
+    /** ...and the ramping path's per-sample values and band outputs. */
+    RampLanes rampLanes;
 
 private:
+    void processRampingLanes (float* const* channels, int numChannels, int numSamples) noexcept;
+    void flushRampingFilters (int numChannels) noexcept;
     EngineSettings clamped (const EngineSettings& s) const noexcept;
     void retarget (const EngineSettings& c, bool glide) noexcept;
     void startCrossfades() noexcept;

@@ -1,5 +1,6 @@
 #include "plugin/PluginProcessor.h"
 
+#include "editor/PluginEditor.h"
 #include "params/FactoryPrograms.h"
 #include "state/StateFormat.h"
 
@@ -13,10 +14,15 @@ bool isProgramNumber (int index) noexcept
     return static_cast<unsigned> (index) < static_cast<unsigned> (selvarin::numFactoryPrograms);
 }
 
-/** The rate the engine runs at: designs and glide lengths need a finite rate in a sane range. */
+/**
+    The rate the engine runs at: designs and glide lengths need a finite rate in a sane range.
+    Up to 768 kHz, the highest rate interfaces offer, the designs stay provably stable and
+    follow the ideal response; a rate clamped below the host's would put every band edge
+    at the wrong frequency.
+*/
 double engineRateFor (double hostRate) noexcept
 {
-    return std::isfinite (hostRate) ? juce::jlimit (8000.0, 384000.0, hostRate) : 44100.0;
+    return std::isfinite (hostRate) ? juce::jlimit (8000.0, 768000.0, hostRate) : 44100.0;
 }
 
 /** A block's sample count and the channel counts the meters, the feed and the clearing use. */
@@ -138,8 +144,8 @@ double SelvarinAudioProcessor::getTailLengthSeconds() const { return std::numeri
 bool SelvarinAudioProcessor::acceptsMidi() const { return false; }
 bool SelvarinAudioProcessor::producesMidi() const { return false; }
 
-juce::AudioProcessorEditor* SelvarinAudioProcessor::createEditor() { return nullptr; }
-bool SelvarinAudioProcessor::hasEditor() const { return false; }
+juce::AudioProcessorEditor* SelvarinAudioProcessor::createEditor() { return new SelvarinAudioProcessorEditor (*this); }
+bool SelvarinAudioProcessor::hasEditor() const { return true; }
 
 int SelvarinAudioProcessor::getNumPrograms() { return selvarin::numFactoryPrograms; }
 
@@ -152,7 +158,14 @@ void SelvarinAudioProcessor::setCurrentProgram (int index)
 {
     if (isProgramNumber (index))
     {
-        params.applyProgram (selvarin::factoryPrograms[index].settings, false, index);
+        // Arrives from the host; the listeners notified here are framework and host code.
+        try
+        {
+            params.applyProgram (selvarin::factoryPrograms[index].settings, false, index);
+        }
+        catch (...)
+        {
+        }
         ++changeCounter;
     }
 
@@ -176,10 +189,20 @@ const juce::String SelvarinAudioProcessor::getProgramName (int index)
 
 void SelvarinAudioProcessor::changeProgramName (int, const juce::String&) {}
 
+// The state calls run framework code that can throw (allocation, listeners). An exception
+// must not reach the host, which may not catch it: a failed save writes nothing, a failed
+// load is refused.
 void SelvarinAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    if (const auto xml = params.toValueTree().createXml())
-        copyXmlToBinary (*xml, destData);
+    try
+    {
+        if (const auto xml = params.toValueTree().createXml())
+            copyXmlToBinary (*xml, destData);
+    }
+    catch (...)
+    {
+        destData.reset();
+    }
 }
 
 void SelvarinAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -187,9 +210,16 @@ void SelvarinAudioProcessor::setStateInformation (const void* data, int sizeInBy
     if (data == nullptr || sizeInBytes < 1 || sizeInBytes > selvarin::stateFormat::maxStateBytes)
         return;
 
-    const auto xml = selvarin::readStateXml (data, sizeInBytes);
-    if (xml == nullptr || ! params.loadFromValueTree (juce::ValueTree::fromXml (*xml)))
+    try
+    {
+        const auto xml = selvarin::readStateXml (data, sizeInBytes);
+        if (xml == nullptr || ! params.loadFromValueTree (selvarin::stateTreeFromXml (*xml)))
+            return;
+    }
+    catch (...)
+    {
         return;
+    }
 
     ++changeCounter;
     history.clear();

@@ -68,6 +68,32 @@ std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInByte
     return xml;
 }
 
+juce::ValueTree stateTreeFromXml (const juce::XmlElement& xml)
+{
+    const auto copyAttributes = [] (const juce::XmlElement& from, juce::ValueTree& to,
+                                    std::initializer_list<const juce::Identifier*> names)
+    {
+        for (const auto* name : names)
+            if (from.hasAttribute (name->toString()))
+                to.setProperty (*name, from.getStringAttribute (name->toString()), nullptr);
+    };
+
+    juce::ValueTree tree (xml.getTagName());
+    copyAttributes (xml, tree, { &stateFormat::factoryProgram, &stateFormat::stateVersion });
+
+    for (const auto* element : xml.getChildIterator())
+    {
+        if (element->isTextElement())
+            continue;
+
+        juce::ValueTree child (element->getTagName());
+        copyAttributes (*element, child, { &stateFormat::id, &stateFormat::value });
+        tree.appendChild (child, nullptr);
+    }
+
+    return tree;
+}
+
 juce::ValueTree Parameters::toValueTree() const
 {
     const auto snapshot = store->read();
@@ -148,8 +174,18 @@ bool Parameters::loadFromValueTree (const juce::ValueTree& tree)
     // All or nothing: one publish, so the audio thread sees the old state or the new one.
     store->update ([&loaded] (ParameterSnapshot& s) noexcept { s = loaded; });
 
+    // The state is in force now: a listener that throws must neither hide that from the
+    // caller nor keep the other parameters' listeners from hearing of it.
     for (auto* p : params)
-        p->sendValueChangedMessageToListeners (p->convertTo0to1 (p->getPhysicalValue()));
+    {
+        try
+        {
+            p->sendValueChangedMessageToListeners (p->convertTo0to1 (p->getPhysicalValue()));
+        }
+        catch (...)
+        {
+        }
+    }
 
     return true;
 }

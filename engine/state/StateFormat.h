@@ -38,4 +38,13 @@ bool parseStrictInt (const juce::var& value, std::int32_t& out);
 */
 std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes);
 
+/**
+    The state tree of a state's XML element, as far as the reader looks: the element's
+    type with its "factoryProgram" and "stateVersion" attributes, and one tree per child
+    element with its type and its "id" and "value" attributes, every attribute as text.
+    It stands in for ValueTree::fromXml, which would decode an attribute named
+    "base64:..." into a binary block of whatever size the value declares.
+*/
+juce::ValueTree stateTreeFromXml (const juce::XmlElement& xml);
+
 } // namespace selvarin

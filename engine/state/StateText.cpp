@@ -8,6 +8,7 @@
 #include <locale>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace selvarin
 {
@@ -174,9 +175,12 @@ namespace
     private:
         static bool isSpace (char c) noexcept { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
+        // No ':': the saved state uses no namespaces, and the framework gives prefixed
+        // attribute names a meaning of their own ("base64:" makes a binary property whose
+        // size the value declares).
         static bool isNameStart (char c) noexcept
         {
-            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
         }
 
         static bool isNameChar (char c) noexcept
@@ -241,6 +245,7 @@ namespace
         {
             ++pos;
             skipName();
+            attributeNames.clear();
 
             for (;;)
             {
@@ -248,22 +253,18 @@ namespace
                 if (pos >= text.size())
                     return false;
 
-                if (startsWith ("/>"))
+                if (startsWith ("/>") || text[pos] == '>')
                 {
-                    pos += 2;
-                    empty = true;
-                    return true;
-                }
-                if (text[pos] == '>')
-                {
-                    ++pos;
-                    empty = false;
-                    return true;
+                    empty = text[pos] == '/';
+                    pos += empty ? 2 : 1;
+                    return ! hasRepeatedAttribute();
                 }
                 if (! isNameStart (text[pos]))
                     return false;
 
+                const auto nameStart = pos;
                 skipName();
+                attributeNames.push_back (text.substr (nameStart, pos - nameStart));
                 skipSpace();
                 if (pos >= text.size() || text[pos] != '=')
                     return false;
@@ -293,6 +294,13 @@ namespace
                     }
                 }
             }
+        }
+
+        /** A repeated attribute makes the tag not well-formed; the parser would keep both. */
+        bool hasRepeatedAttribute()
+        {
+            std::sort (attributeNames.begin(), attributeNames.end());
+            return std::adjacent_find (attributeNames.begin(), attributeNames.end()) != attributeNames.end();
         }
 
         /** At '&': one of the five named references (any case, as the parser takes them) or a numeric one. */
@@ -347,6 +355,7 @@ namespace
         const std::string_view text;
         const int maxDepth;
         std::size_t pos = 0;
+        std::vector<std::string_view> attributeNames; ///< of the tag being read; reused
     };
 } // namespace
 

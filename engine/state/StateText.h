@@ -34,10 +34,12 @@ bool isStrictUtf8 (std::string_view text);
     loop forever on a processing instruction inside an element, and can read past
     the end of its text on a cut-off character reference; it also goes on parsing
     after most errors. So only this is accepted: a prolog of whitespace, comments
-    and processing instructions; then one element whose names are ASCII (a letter,
-    '_' or ':', then also digits, '-' and '.'), whose attribute values are quoted, and whose content holds
-    text, comments, CDATA sections and elements of the same kind; character
-    references are the five named ones or numeric ones of a Unicode scalar value.
+    and processing instructions; then one element whose names are ASCII (a letter
+    or '_', then also digits, '-' and '.'; no ':', so no prefixed names, to which
+    the framework gives meanings of its own), whose attributes are distinct within
+    each tag and have quoted values, and whose content holds text, comments, CDATA
+    sections and elements of the same kind; character references are the five
+    named ones or numeric ones of a Unicode scalar value.
     Whatever follows the root element is ignored, as the parser ignores it, and so
     is everything after a zero byte, which ends the parser's text. The bytes are
     read as they stand, so the text must also pass isStrictUtf8. The saved state

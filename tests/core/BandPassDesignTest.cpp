@@ -181,6 +181,42 @@ TEST (BandPassDesign, SectionDesignsAreButterworth)
     }
 }
 
+TEST (BandPassDesign, DesignsHoldUpToTheHighestInterfaceRates)
+{
+    // 705.6 and 768 kHz, the highest rates interfaces offer: every band an edge range of
+    // 25 Hz to 22.05 kHz allows is still a provably stable, unwidened section design on
+    // the requested edges. Near DC the direct-form sections lose accuracy as the rate
+    // grows (the lowest default band: 3e-4 at 384 kHz, 6e-3 at 768 kHz, under 0.06 dB),
+    // elsewhere they stay close to the ideal.
+    struct Case { double low, high, tolerance; };
+    const Case cases[] = {
+        { 4046.144531, 22049.998047, 1e-9 },
+        { 3000, 22050, 1e-9 },
+        { 742.462036, 4046.144531, 1e-7 },
+        { 700, 3000, 1e-7 },
+        { 100, 10000, 1e-7 },
+        { 300, 5000, 1e-6 },
+        { 100, 3000, 1e-6 },
+        { 136.240784, 742.462036, 1e-4 },
+        { 1000, 1001, 1e-4 },
+        { 25, 136.240784, 1e-2 },
+        { 30, 100, 3e-2 },
+    };
+
+    for (const double rate : { 705600.0, 768000.0 })
+    {
+        for (const auto& c : cases)
+        {
+            const Request r { rate, c.low, c.high, true };
+            const auto d = design (r);
+            ASSERT_EQ (d.kind, Kind::sections) << describe (r);
+            EXPECT_FALSE (d.coefficients.sections.widened) << describe (r);
+            EXPECT_TRUE (sectionsAreStable (d.coefficients.sections.sections)) << describe (r);
+            expectButterworth (d, rate, c.tolerance, describe (r));
+        }
+    }
+}
+
 TEST (BandPassDesign, SectionNumeratorsAreExactMultiplesOfTheBandPassZeros)
 {
     // The integer-power and binomial rules make the numerator exactly b0 (1, 0, -2, 0, 1)

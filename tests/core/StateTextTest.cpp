@@ -182,8 +182,23 @@ TEST (StateText, PlainXmlSubset)
         { "<S a=\"1/>", false },
         { "<S \"<b><b>\"/>", false },
         { "<S \xc3\xa9=\"1\"/>", false },                     // non-ASCII name characters
-        { "<_S:x-y.z1 a.b-c:d_2=\"\"/>", true },
-        { "<1S/>", false },                                    // names start with a letter, '_' or ':'
+        { "<_S-y.z1 a.b-c_2=\"\" A=\"\" a=''/>", true },
+        { "<1S/>", false },                                    // names start with a letter or '_'
+        // Prefixed names, which the framework reads with meanings of its own: "base64:x"
+        // became a binary property of the size the value declares (-1 threw, 1500000000
+        // allocated 1.5 GB).
+        { "<S><P base64:x=\"-1.\"/></S>", false },
+        { "<S><P base64:value=\"1500000000.\"/></S>", false },
+        { "<S xmlns:k=\"u\"/>", false },
+        { "<k:S/>", false },
+        { "<S><k:P/></S>", false },
+        { "<:S/>", false },
+        { "<S a:=\"1\"/>", false },
+        // A repeated attribute is not well-formed; the parser would keep both.
+        { "<S a=\"1\" a=\"1\"/>", false },
+        { "<S><P value=\"5\" value=\"7\"/></S>", false },
+        { "<S b='1' a='2' c='3' a='4'></S>", false },
+        { "<S a=\"1\"><P a=\"1\"/><P a=\"2\"/></S>", true }, // per tag, not per document
         { "<S 1a=\"x\"/>", false },
         { "<.S/>", false },
         { "<?> <S/><?x?> <T><?pi?></T>", false },               // a processing instruction ends after its opener

@@ -1,12 +1,16 @@
 // The processor's processing calls stay off the heap and off locks with the engine running:
 // parameter glides, edge moves that design filters and start cross-fades, bypass entry and
-// exit (engine resets), empty and mono blocks, and an open editor's spectrum feed.
+// exit (engine resets), empty and mono blocks, and an open editor's spectrum feed. State
+// loads ask for memory in proportion to the data they are given.
 #include "AllocationCounter.h"
 #include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace
@@ -94,4 +98,50 @@ TEST (ProcessorAllocation, CounterSeesTheFrameworksHeap)
     {
         EXPECT_GE (counts.heapCalls, 2u) << "an audio buffer allocates and frees its block";
     }
+}
+
+TEST (ProcessorAllocation, StateLoadsAskForMemoryInProportionToTheirData)
+{
+    // A state that declared a binary property's size in its text made the load allocate
+    // that size (1.5 GB from 71 bytes). Every load, accepted or refused, must ask for no
+    // single block much larger than the data it was given.
+    const auto wrap = [] (std::string_view xml)
+    {
+        juce::MemoryBlock block;
+        juce::MemoryOutputStream out (block, false);
+        out.writeInt (0x21324356);
+        out.writeInt (static_cast<int> (xml.size()));
+        out.write (xml.data(), xml.size());
+        out.writeByte (0);
+        out.flush();
+        return block;
+    };
+
+    SelvarinAudioProcessor processor;
+    processor.setCurrentProgram (5);
+    juce::MemoryBlock valid;
+    processor.getStateInformation (valid);
+
+    std::string wide ("<SelvarinState>");
+    for (int i = 0; i < 20000; ++i)
+        wide += "<NOTE a=\"1\" b=\"2\"/>";
+    wide += "</SelvarinState>";
+
+    const std::pair<const char*, juce::MemoryBlock> cases[] = {
+        { "valid", valid },
+        { "huge binary size", wrap ("<SelvarinState><PARAM base64:x=\"1500000000.\"/></SelvarinState>") },
+        { "huge binary size in the root", wrap ("<SelvarinState base64:factoryProgram=\"900000000.\"/>") },
+        { "many ignored children", wrap (wide) },
+    };
+
+    for (const auto& [name, block] : cases)
+    {
+        processor.setCurrentProgram (17);
+        alloc_counter::startCounting();
+        processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+        const auto counts = alloc_counter::stopCounting();
+
+        EXPECT_LE (counts.largestRequest, 64 * 1024 + 8 * block.getSize()) << name;
+    }
+    EXPECT_EQ (processor.getCurrentProgram(), 17) << "the last cases are refused";
 }

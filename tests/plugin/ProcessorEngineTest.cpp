@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -91,8 +92,11 @@ TEST_F (ProcessorEngine, PrepareClampsTheEngineRate)
         { std::numeric_limits<double>::quiet_NaN(), 441 },
         { std::numeric_limits<double>::infinity(), 441 },
         { -std::numeric_limits<double>::infinity(), 441 },
-        { 500000.0, 3840 },
         { 384000.0, 3840 },
+        { 500000.0, 5000 },
+        { 705600.0, 7056 },
+        { 768000.0, 7680 },
+        { 1000000.0, 7680 },
     };
 
     for (const auto& c : cases)
@@ -105,7 +109,56 @@ TEST_F (ProcessorEngine, PrepareClampsTheEngineRate)
         process (warmUp);
 
         set ("output", -6.0f);
-        EXPECT_EQ (measuredGlide (4000), c.glide) << "the glide is 10 ms at the engine's rate";
+        EXPECT_EQ (measuredGlide (8000), c.glide) << "the glide is 10 ms at the engine's rate";
+    }
+}
+
+TEST_F (ProcessorEngine, BandsSitAtTheirEdgesUpToTheHighestInterfaceRates)
+{
+    // The second band alone, heard clean at unity: its response at the host's rate must be
+    // the designed one, also at rates an interface offers above 384 kHz. A design made for
+    // a lower rate than the audio runs at moves every edge (at 768 kHz for 384 kHz, 1700 Hz
+    // came through at -7.7 dB instead of -35.6 dB).
+    const auto ideal = [] (double rate, double f)
+    {
+        // The eighth-order Butterworth band-pass between the design frequencies (the lower
+        // one 15 % above the band's lower edge), bilinear and prewarped.
+        const double pi = juce::MathConstants<double>::pi;
+        const double tl = std::tan (pi * (double) (136.24078369140625f * 1.15) / rate);
+        const double th = std::tan (pi * (double) 742.4620361328125f / rate);
+        const double o = std::tan (pi * f / rate);
+        const double x = (o * o - tl * th) / ((th - tl) * o);
+        return -10.0 * std::log10 (1.0 + std::pow (x, 8.0));
+    };
+
+    for (const double rate : { 48000.0, 705600.0, 768000.0 })
+    {
+        for (const double f : { 400.0, 1700.0, 60.0 })
+        {
+            SCOPED_TRACE (juce::String (rate) + " Hz, tone " + juce::String (f) + " Hz");
+            set ("solo", 2.0f);
+            for (const char* id : { "bypass0", "bypass1", "bypass2", "bypass3" })
+                set (id, 1.0f);
+            set ("post1", 0.0f);
+            set ("output", 0.0f);
+            set ("mix", 1.0f);
+            processor.prepareToPlay (rate, 4096);
+
+            const int settle = (int) (rate * 0.3), measure = (int) (rate * 0.05);
+            juce::AudioBuffer<float> block (1, 4096);
+            double peak = 0.0;
+            for (int start = 0; start < settle + measure; start += 4096)
+            {
+                for (int i = 0; i < 4096; ++i)
+                    block.setSample (0, i, (float) (0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * f * (start + i) / rate)));
+                process (block);
+                for (int i = 0; i < 4096; ++i)
+                    if (start + i >= settle)
+                        peak = std::max (peak, (double) std::abs (block.getSample (0, i)));
+            }
+
+            EXPECT_NEAR (20.0 * std::log10 (peak / 0.5), ideal (rate, f), 0.1);
+        }
     }
 }
 

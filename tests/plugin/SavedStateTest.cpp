@@ -484,12 +484,26 @@ TEST_F (SavedState, MalformedBlocksAreIgnoredSafely)
     cases.emplace_back ("cut-off reference", wrap ("<SelvarinState><N>&#x"));
     cases.emplace_back ("unknown reference", validWith ("<N>&e;</N>"));
 
+    // The framework's tree conversion takes an attribute named "base64:..." for a binary
+    // block whose size the value declares: -1 threw out of the load, 1500000000 made it
+    // allocate 1.5 GB. Prefixed names are refused wherever they stand.
+    const auto negativeSize = wrap ("<SelvarinState><PARAM base64:x=\"-1.\"/></SelvarinState>");
+    EXPECT_EQ (negativeSize.getSize(), 63u) << "the short reproduction";
+    cases.emplace_back ("negative binary size", negativeSize);
+    cases.emplace_back ("huge binary size", wrap ("<SelvarinState><PARAM base64:x=\"1500000000.\"/></SelvarinState>"));
+    cases.emplace_back ("binary value of a parameter", wrap (replaced (xml, "value=\"", "base64:value=\"")));
+    cases.emplace_back ("prefixed attribute in an ignored child", validWith ("<NOTE xmlns:k=\"u\"/>"));
+    cases.emplace_back ("prefixed element", validWith ("<k:NOTE/>"));
+    // Repeated attributes are not well-formed XML: the state is not read.
+    cases.emplace_back ("repeated value", wrap (replaced (xml, "value=\"", "value=\"5\" value=\"")));
+    cases.emplace_back ("repeated version", wrap (replaced (xml, "stateVersion=\"4\"", "stateVersion=\"4\" stateVersion=\"4\"")));
+
     for (const auto& [name, block] : cases)
     {
         processor.setCurrentProgram (17);
         const auto before = snapshot();
         const auto counter = processor.changeCounter.load();
-        processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+        EXPECT_NO_THROW (processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()))) << name;
         expectSameBits (snapshot(), before, name);
         EXPECT_EQ (processor.changeCounter.load(), counter) << name;
     }

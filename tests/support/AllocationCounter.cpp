@@ -1,6 +1,7 @@
 #include "AllocationCounter.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
@@ -22,10 +23,14 @@ namespace
 thread_local bool counting = false;
 thread_local alloc_counter::Counts counts;
 
-inline void noteHeapCall() noexcept
+inline void noteHeapCall (std::size_t bytes = 0) noexcept
 {
     if (counting)
+    {
         ++counts.heapCalls;
+        if (bytes > counts.largestRequest)
+            counts.largestRequest = bytes;
+    }
 }
 } // namespace
 
@@ -59,14 +64,14 @@ bool countsCAllocatorAndLocks() noexcept
 namespace
 {
 #if KESTRIN_SANITIZED
-inline void noteCxxCall() noexcept { noteHeapCall(); }
+inline void noteCxxCall (std::size_t bytes = 0) noexcept { noteHeapCall (bytes); }
 #else
-inline void noteCxxCall() noexcept {}
+inline void noteCxxCall (std::size_t = 0) noexcept {}
 #endif
 
 void* allocate (std::size_t size)
 {
-    noteCxxCall();
+    noteCxxCall (size);
     if (auto* p = std::malloc (size == 0 ? 1 : size))
         return p;
     throw std::bad_alloc();
@@ -74,7 +79,7 @@ void* allocate (std::size_t size)
 
 void* allocateAligned (std::size_t size, std::align_val_t alignment)
 {
-    noteCxxCall();
+    noteCxxCall (size);
     const auto align = static_cast<std::size_t> (alignment);
     const auto rounded = ((size == 0 ? 1 : size) + align - 1) / align * align;
     if (auto* p = std::aligned_alloc (align, rounded))
@@ -133,15 +138,20 @@ void* __libc_realloc (void*, std::size_t);
 void* __libc_memalign (std::size_t, std::size_t);
 void __libc_free (void*);
 
-void* malloc (std::size_t n) noexcept { noteHeapCall(); return __libc_malloc (n); }
-void* calloc (std::size_t count, std::size_t n) noexcept { noteHeapCall(); return __libc_calloc (count, n); }
-void* realloc (void* p, std::size_t n) noexcept { noteHeapCall(); return __libc_realloc (p, n); }
-void* memalign (std::size_t align, std::size_t n) noexcept { noteHeapCall(); return __libc_memalign (align, n); }
-void* aligned_alloc (std::size_t align, std::size_t n) noexcept { noteHeapCall(); return __libc_memalign (align, n); }
+void* malloc (std::size_t n) noexcept { noteHeapCall (n); return __libc_malloc (n); }
+void* realloc (void* p, std::size_t n) noexcept { noteHeapCall (n); return __libc_realloc (p, n); }
+void* memalign (std::size_t align, std::size_t n) noexcept { noteHeapCall (n); return __libc_memalign (align, n); }
+void* aligned_alloc (std::size_t align, std::size_t n) noexcept { noteHeapCall (n); return __libc_memalign (align, n); }
+
+void* calloc (std::size_t count, std::size_t n) noexcept
+{
+    noteHeapCall (n != 0 && count > SIZE_MAX / n ? SIZE_MAX : count * n);
+    return __libc_calloc (count, n);
+}
 
 int posix_memalign (void** out, std::size_t align, std::size_t n) noexcept
 {
-    noteHeapCall();
+    noteHeapCall (n);
     void* p = __libc_memalign (align, n);
     if (p == nullptr)
         return ENOMEM;

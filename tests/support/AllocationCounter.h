@@ -12,6 +12,7 @@ struct Counts
 {
     std::size_t heapCalls = 0; ///< operator new/delete, and malloc/free and friends where counted
     std::size_t locks = 0;     ///< pthread mutex and rwlock acquisitions, where counted
+    std::size_t largestRequest = 0; ///< bytes of the largest single heap request counted
 };
 
 /** Starts counting on this thread from zero. */

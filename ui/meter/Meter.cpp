@@ -14,6 +14,9 @@ namespace
 constexpr float barTop = 42.0f;
 constexpr float barWidth = 9.0f;
 
+/** The clip indicator's and the top zone's red: this widget's own colour. */
+const juce::Colour clipRed { 0xffe47570 };
+
 // The texts painted on every tick, made once rather than per paint.
 struct Captions
 {
@@ -39,8 +42,6 @@ float barDecibels (float level)
     return std::max (20.0f * std::log10 (level), -100.0f);
 }
 } // namespace
-
-const juce::Colour Meter::clipRed { 0xffe47570 };
 
 Meter::Meter()
     : peakText (formatLevelText (0.0f)),

@@ -22,9 +22,6 @@ class Meter final : public juce::Component,
                     public juce::SettableTooltipClient
 {
 public:
-    /** The clip indicator's and the top zone's red. */
-    static const juce::Colour clipRed;
-
     Meter();
     ~Meter() override;
 

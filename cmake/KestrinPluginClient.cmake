@@ -1,0 +1,70 @@
+# kestrin_use_patched_plugin_client(<plug-in target>), after juce_add_plugin:
+# the plug-in is built against a copy of the framework's plug-in client module with
+# the patches under cmake/juce applied; everything else comes from Debian's JUCE as
+# it is. The copy lives in the build tree and is made again whenever a patch changes.
+#
+# vst3-private-state-bounds.patch: the VST3 client appends a private section to every
+# saved state and, on load, takes that section's size from the blob without checking
+# it against the blob's length, so a crafted project makes it read outside the blob.
+# The patch adds the bounds check and nothing else.
+#
+# vst3-private-state-content.patch: the section's bytes were then parsed as a value
+# tree, which loops over as many entries or allocates as much as the bytes claim. The
+# client only ever writes the bypass flag there; the patch reads only those two forms.
+#
+# vst3-oversized-blocks.patch: the VST3 client copies each block into scratch buffers
+# sized for the block size the host announced; a host that hands over a longer block
+# overruns them. The patch processes such a block in slices of the announced size.
+#
+# vst3-report-loaded-values.patch: parameter changes the client caches for the host
+# before a state load survive it and are reported after it, so a host that applies
+# them (Ardour, reopening a session) puts the old values back over the loaded state.
+# The patch queues the loaded values in their place.
+
+function(kestrin_use_patched_plugin_client plugin_target)
+    set(module "juce_audio_plugin_client")
+    set(source "${JUCE_MODULES_DIR}/${module}")
+    set(copy "${CMAKE_BINARY_DIR}/juce-patched")
+    file(GLOB patches CONFIGURE_DEPENDS "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/juce/*.patch")
+    list(SORT patches)
+
+    set(fingerprint "")
+    foreach(p IN LISTS patches)
+        file(SHA256 "${p}" hash)
+        string(APPEND fingerprint "${hash}\n")
+    endforeach()
+
+    set(stamp "${copy}/patches.applied")
+    set(applied "")
+    if(EXISTS "${stamp}")
+        file(READ "${stamp}" applied)
+    endif()
+
+    if(NOT applied STREQUAL fingerprint OR NOT EXISTS "${copy}/${module}")
+        find_program(KESTRIN_PATCH_TOOL patch REQUIRED)
+        file(REMOVE_RECURSE "${copy}")
+        file(COPY "${source}" DESTINATION "${copy}")
+        foreach(p IN LISTS patches)
+            execute_process(
+                COMMAND "${KESTRIN_PATCH_TOOL}" -p0 --forward --batch --quiet -i "${p}"
+                WORKING_DIRECTORY "${copy}"
+                RESULT_VARIABLE rc)
+            if(NOT rc EQUAL 0)
+                message(FATAL_ERROR "${p} does not apply to ${source}")
+            endif()
+        endforeach()
+        file(WRITE "${stamp}" "${fingerprint}")
+    endif()
+
+    # The VST3 wrapper target compiles its sources from the copy.
+    get_target_property(sources juce_audio_plugin_client_VST3 INTERFACE_SOURCES)
+    list(TRANSFORM sources REPLACE "^${source}/" "${copy}/${module}/" OUTPUT_VARIABLE patched)
+    if(patched STREQUAL sources)
+        message(FATAL_ERROR "The VST3 wrapper's sources are not under ${source}")
+    endif()
+    set_property(TARGET juce_audio_plugin_client_VST3 PROPERTY INTERFACE_SOURCES "${patched}")
+
+    # Headers the client includes by module path must come from the copy too, or a
+    # compiler that tells files apart by path (clang) sees some of them twice.
+    target_include_directories(${plugin_target}_VST3 BEFORE PRIVATE "${copy}")
+endfunction()

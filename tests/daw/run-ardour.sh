@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# Runs the built Kestrin.vst3 in Ardour 7, headless on its dummy backend, in two
+# processes: render.lua builds a session (stereo track, Kestrin, a factory program,
+# edited parameters), renders it processed, with the client's Bypass on and with the
+# plug-in switched off, and saves it; reopen.lua reopens it, checks the parameters
+# and program, renders again and saves a snapshot. Then the renders and the
+# plug-in's restored state are checked. Everything lives under <build>/ardour,
+# including the scratch HOME, so Ardour's caches never see an older bundle.
+#
+# usage: run-ardour.sh <build dir>
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+build="$(cd "$1" && pwd)"
+
+bundle="$(find "$build/engine/Kestrin_artefacts" -maxdepth 3 -name Kestrin.vst3 -type d | head -n 1)"
+checker="$build/tools/kestrin_render_check"
+[ -n "$bundle" ] || { echo "no Kestrin.vst3 under $build" >&2; exit 1; }
+[ -x "$checker" ] || { echo "no $checker" >&2; exit 1; }
+
+work="$build/ardour"
+rm -rf "$work"
+mkdir -p "$work/home/.config/ardour7/export" "$work/vst3" "$work/renders"
+cp -R "$bundle" "$work/vst3/"
+# Ardour trusts its scan only when the cache is strictly newer (in whole seconds)
+# than the module; date the copy back so a scan right after it counts.
+find "$work/vst3" -exec touch -d '1 minute ago' {} +
+
+export HOME="$work/home"
+export VST3_PATH="$work/vst3"
+export KESTRIN_SESSION_DIR="$work/session" KESTRIN_SESSION_NAME=kestrin KESTRIN_RENDER_DIR="$work/renders"
+# 32-bit float WAV at the session rate, so non-finite samples would show.
+export KESTRIN_EXPORT_PRESET=5e0f4c2a-7d1b-4c8e-9a61-3b2f0d9e8c41
+cat > "$HOME/.config/ardour7/export/float.preset" <<PRESET
+<?xml version="1.0" encoding="UTF-8"?>
+<ExportPreset id="$KESTRIN_EXPORT_PRESET" name="float">
+  <ExportFormat id="20b4ab09-6452-4cb3-bd66-b921cdbd2942"/>
+  <ExportFilename>
+    <Folder relative="0" path="$KESTRIN_RENDER_DIR"/>
+    <Field name="label" enabled="0"/>
+    <Field name="session" enabled="0"/>
+    <Field name="snapshot" enabled="0"/>
+    <Field name="timespan" enabled="1"/>
+    <Field name="revision" enabled="0"/>
+    <Field name="time" enabled="0" value="T_None"/>
+    <Field name="date" enabled="0" value="D_None"/>
+  </ExportFilename>
+</ExportPreset>
+PRESET
+
+# Program 5 "Tightener" (its Input is 1 dB: 0.525 normalised), then edits on top:
+# curve 4, band 2 drive, edge 3, mix 60 %, band 3 bypassed.
+export KESTRIN_PROGRAM_NAME=Tightener KESTRIN_PROGRAM_INPUT=0.525
+export KESTRIN_EDITS="2=0.75;6=0.3;14=0.45;17=0.6;20=1"
+
+LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -f -q "$work/vst3/Kestrin.vst3"
+
+run_lua() { # script, log: the script prints its last line only after every step passed
+    local script="$1" log="$2" marker="$3" rc=0
+    ardour7-lua "$here/$script" > "$log" 2>&1 || rc=$?
+    grep -E "^(FAIL|rendered|param|program|parameters)" "$log" || true
+    if ! grep -qx "$marker" "$log"; then
+        echo "$script did not finish (exit $rc); its log:" >&2
+        cat "$log" >&2
+        return 1
+    fi
+    if [ "$rc" -ne 0 ]; then
+        echo "$script exited with $rc after finishing; its log:" >&2
+        cat "$log" >&2
+        return 1
+    fi
+}
+
+run_lua render.lua "$work/render.log" "RENDER DONE"
+
+# The values the host saved, as "index=value;..." for the reopened session to match.
+KESTRIN_SAVED="$(awk '$1 == "param" { printf "%s=%s;", $2, $3 }' "$work/render.log")"
+export KESTRIN_SAVED
+for edit in ${KESTRIN_EDITS//;/ }; do
+    awk -v i="${edit%%=*}" -v v="${edit#*=}" '$1 == "param" && $2 == i { d = $3 - v; found = (d < 1e-6 && d > -1e-6) }
+        END { exit found ? 0 : 1 }' "$work/render.log" || { echo "FAIL: edit $edit not kept" >&2; exit 1; }
+done
+
+run_lua reopen.lua "$work/reopen.log" "REOPEN DONE"
+
+r="$work/renders"
+"$checker" "$r/processed.wav" "$r/bypassed.wav" "$r/input.wav" "$r/reopened.wav"
+
+# The plug-in's own state in the reopened snapshot: a VST3 preset chunk around the
+# module's saved block, which names the program.
+chunk="$(sed -n 's:.*<chunk>\(.*\)</chunk>.*:\1:p' "$KESTRIN_SESSION_DIR/reopened.ardour" | head -n 1)"
+if ! printf '%s' "$chunk" | base64 -d 2>/dev/null | tr -d '\0' | grep -aq 'factoryProgram="5"'; then
+    echo "FAIL: the reopened plug-in does not hold program 5" >&2
+    exit 1
+fi
+echo "ok: the reopened plug-in holds program 5"
+echo "Ardour session test passed."
