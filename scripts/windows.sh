@@ -39,7 +39,9 @@ echo "=== Windows module: checks and wine smoke run ==="
 # later run would inherit a server bound to a display that is gone.
 export WINEPREFIX="$win/wineprefix"
 wineserver -k 2>/dev/null || true
-xvfb-run -a -n "${KESTRIN_XVFB_DISPLAY:-99}" -s "-noreset" \
+xvfb-run -a -n "${KESTRIN_XVFB_DISPLAY:-99}" -s "-noreset -screen 0 1920x1200x24" \
     bash -c 'status=0; ctest --test-dir "$1" --output-on-failure || status=$?; wineserver -k 2>/dev/null; exit $status' \
     _ "$win"
 echo "Windows module: $win/engine/Kestrin_artefacts/Release/VST3/Kestrin.vst3"
+[ -f "$win/editor-under-wine.png" ] && echo "Its editor as wine showed it: $win/editor-under-wine.png"
+exit 0
