@@ -416,13 +416,12 @@ void BandEngine::process (float* const* channels, int numChannels, int numSample
     hasProcessed = true;
 }
 
-template <typename Filtered>
-void BandEngine::rampSamples (float* const* channels, int numChannels, int from, int count, Filtered&& filtered) noexcept
+void BandEngine::processRampingScalar (float* const* channels, int numChannels, int numSamples) noexcept
 {
     const auto curve = current.curve;
     const auto solo = current.soloBand;
 
-    for (int i = from; i < from + count; ++i)
+    for (int i = 0; i < numSamples; ++i)
     {
         bool morphing = false;
         for (const auto& r : ramps.curveWeight)
@@ -443,7 +442,7 @@ void BandEngine::rampSamples (float* const* channels, int numChannels, int from,
             }
         }
 
-        for (int c = 0, slot = 0; c < numChannels; ++c)
+        for (int c = 0; c < numChannels; ++c)
         {
             auto* data = channels[c];
             if (data == nullptr)
@@ -454,11 +453,11 @@ void BandEngine::rampSamples (float* const* channels, int numChannels, int from,
 
             for (int b = 0; b < numBands; ++b)
             {
-                float y = filtered (bankB, c, slot, b, i - from, x);
+                float y = bankB[c][b].processSample (x);
 
                 if (crossfades[b].active)
                 {
-                    const float z = filtered (bankA, c, slot, b, i - from, x);
+                    const float z = bankA[c][b].processSample (x);
                     y = static_cast<float> (static_cast<double> (y)
                                             + (static_cast<double> (z) - static_cast<double> (y)) * fadeWeight[b]);
                 }
@@ -492,7 +491,6 @@ void BandEngine::rampSamples (float* const* channels, int numChannels, int from,
                 wet = solo < 0 ? ((o[0] + o[1]) + o[2]) + o[3] : o[solo];
 
             data[i] = mixOutput (x, wet, ramps.mixAmount.current, ramps.dryGain.current);
-            ++slot;
         }
 
         ramps.stepAll();
@@ -511,9 +509,7 @@ void BandEngine::rampSamples (float* const* channels, int numChannels, int from,
             }
         }
     }
-
 }
-
 
 void BandEngine::flushRampingFilters (int numChannels) noexcept
 {
@@ -530,16 +526,11 @@ void BandEngine::flushRampingFilters (int numChannels) noexcept
 
 void BandEngine::processRamping (float* const* channels, int numChannels, int numSamples) noexcept
 {
-    if (simdLevel != SimdLevel::scalar)
-    {
+    if (simdLevel == SimdLevel::scalar)
+        processRampingScalar (channels, numChannels, numSamples);
+    else
         processRampingLanes (channels, numChannels, numSamples);
-        return;
-    }
 
-    rampSamples (channels, numChannels, 0, numSamples, [] (auto& bank, int c, int, int b, int, float x)
-    {
-        return bank[c][b].processSample (x);
-    });
     flushRampingFilters (numChannels);
 }
 
@@ -668,8 +659,6 @@ void BandEngine::processRampingLanes (float* const* channels, int numChannels, i
 
         start += n;
     }
-
-    flushRampingFilters (numChannels);
 }
 
 void BandEngine::processSteady (float* const* channels, int numChannels, int numSamples) noexcept

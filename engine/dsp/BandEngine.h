@@ -90,10 +90,14 @@ public:
     void process (float* const* channels, int numChannels, int numSamples) noexcept;
 
     /**
-        The per-sample path with glides, curve morphs, solo fades and cross-fades. Its filters
-        run as vector lanes at simdLevel, one at a time at scalar.
+        The per-sample path with glides, curve morphs, solo fades and cross-fades. Runs its
+        filters and band outputs as vector lanes at simdLevel, or processRampingScalar at scalar.
     */
     void processRamping (float* const* channels, int numChannels, int numSamples) noexcept;
+
+    /** The ramping path one chain at a time (without the after-block flush processRamping adds):
+        the reference the lane kernels must match. */
+    void processRampingScalar (float* const* channels, int numChannels, int numSamples) noexcept;
 
     /**
         The path for settled state: same output as processRamping, without its bookkeeping.
@@ -131,9 +135,9 @@ public:
     /** By channel, then band: the live filters. */
     BandFilter bankB[maxChannels][numBands];
     /**
-        The instruction set the steady path runs with: the widest the machine has unless the
-        owner sets another available one (tests and benchmarks compare them). Set it between
-        blocks only.
+        The instruction set both paths run with: the widest the machine has unless the owner
+        sets another available one (tests and benchmarks compare them, scalar being the
+        reference). Set it between blocks only.
     */
     SimdLevel simdLevel = bestSimdLevel();
     /** Work space of the lane kernels: the live filters (and the steady path's shaping)... */
@@ -145,10 +149,6 @@ public:
 
 private:
     void processRampingLanes (float* const* channels, int numChannels, int numSamples) noexcept;
-    /** The ramping path's samples [from, from + count); filtered (bank, channel, slot, band, i, x)
-        gives each filter's output for the block's i-th sample of the segment. */
-    template <typename Filtered>
-    void rampSamples (float* const* channels, int numChannels, int from, int count, Filtered&& filtered) noexcept;
     void flushRampingFilters (int numChannels) noexcept;
     EngineSettings clamped (const EngineSettings& s) const noexcept;
     void retarget (const EngineSettings& c, bool glide) noexcept;

@@ -1,5 +1,6 @@
 #include "plugin/PluginProcessor.h"
 
+#include "editor/PluginEditor.h"
 #include "params/FactoryPrograms.h"
 #include "state/StateFormat.h"
 
@@ -143,8 +144,8 @@ double SelvarinAudioProcessor::getTailLengthSeconds() const { return std::numeri
 bool SelvarinAudioProcessor::acceptsMidi() const { return false; }
 bool SelvarinAudioProcessor::producesMidi() const { return false; }
 
-juce::AudioProcessorEditor* SelvarinAudioProcessor::createEditor() { return nullptr; }
-bool SelvarinAudioProcessor::hasEditor() const { return false; }
+juce::AudioProcessorEditor* SelvarinAudioProcessor::createEditor() { return new SelvarinAudioProcessorEditor (*this); }
+bool SelvarinAudioProcessor::hasEditor() const { return true; }
 
 int SelvarinAudioProcessor::getNumPrograms() { return selvarin::numFactoryPrograms; }
 

@@ -76,8 +76,9 @@ void holdValues (BandEngine::Ramps& r, const BandEngine::Ramps& earlier)
     sample's step, whatever the signal itself does. The curve and solo choices are held too, so
     a choice switched at once shows as the jump it is.
 */
-double largestParameterStep (BandEngine engine, Channels signal, int blockSize, int at, const EngineSettings& later, int count)
+double largestParameterStep (const BandEngine& startingEngine, Channels signal, int blockSize, int at, const EngineSettings& later, int count)
 {
+    auto engine = startingEngine;
     runBlocks (engine, signal, blockSize, 0, at);
     auto earlier = engine.ramps;
     auto earlierChoice = engine.current; // the curve and solo choices

@@ -100,7 +100,9 @@ private:
     friend struct SpectrumComponentProbe;
 
     void analyse (float dt);
-    void drawTrace (juce::Graphics& g, int trace, juce::Colour colour, bool dashed) const;
+    void drawTrace (juce::Graphics& g, int trace, juce::Colour colour, bool dashed);
+    /** Fills tracePath with one vertex per bin from 20 Hz to 24 kHz; false when there is none. */
+    bool buildTracePath (int trace);
     void drawGrid (juce::Graphics& g, juce::Rectangle<float> plot) const;
     void drawHandleMarkers (juce::Graphics& g, juce::Rectangle<float> plot, const EngineSettings& settings) const;
     void createHandles();
@@ -117,6 +119,9 @@ private:
     juce::dsp::FFT fft { fftOrder };
     float fftData[2 * fftSize] {};
     double power[2][numBins] {};
+
+    // Reused by every paint, so a trace keeps its vertex storage between frames.
+    juce::Path tracePath, dashedTrace;
 
     // The newest window of the feed and its state, copied once per tick.
     SpectrumFeed::WindowCopy copied;

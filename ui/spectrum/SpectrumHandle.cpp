@@ -21,7 +21,7 @@ SpectrumComponent::Handle::Handle (SpectrumComponent& o, PhysicalParameter& p, j
     setSize ((int) handleSize, (int) handleSize);
     setWantsKeyboardFocus (true);
 
-    const auto name = parameter.getName (1024);
+    const auto name = parameter.name;
     setTitle (name);
     setDescription ("Drag to adjust " + name + ". Arrow keys adjust; double-click resets.");
     setName (label);

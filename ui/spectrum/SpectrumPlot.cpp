@@ -165,9 +165,9 @@ void SpectrumComponent::drawGrid (juce::Graphics& g, juce::Rectangle<float> plot
     drawLabel (g, "Hz", width - 36, height - 22, 28, 14, juce::Justification::centredLeft);
 }
 
-void SpectrumComponent::drawTrace (juce::Graphics& g, int trace, juce::Colour colour, bool dashed) const
+bool SpectrumComponent::buildTracePath (int trace)
 {
-    juce::Path path;
+    tracePath.clear();
     bool started = false;
 
     for (int k = 1; k < numBins; ++k)
@@ -179,14 +179,19 @@ void SpectrumComponent::drawTrace (juce::Graphics& g, int trace, juce::Colour co
         const juce::Point<float> point (frequencyToX (f), levelToY (levelDb[trace][k]));
 
         if (started)
-            path.lineTo (point);
+            tracePath.lineTo (point);
         else
-            path.startNewSubPath (point);
+            tracePath.startNewSubPath (point);
 
         started = true;
     }
 
-    if (! started)
+    return started;
+}
+
+void SpectrumComponent::drawTrace (juce::Graphics& g, int trace, juce::Colour colour, bool dashed)
+{
+    if (! buildTracePath (trace))
         return;
 
     g.setColour (colour.withAlpha (0.9f));
@@ -194,13 +199,13 @@ void SpectrumComponent::drawTrace (juce::Graphics& g, int trace, juce::Colour co
     if (dashed)
     {
         const float dashes[] = { 5.0f, 3.0f };
-        juce::Path outline;
-        juce::PathStrokeType (1.3f).createDashedStroke (outline, path, dashes, 2, {}, 1.0f);
-        g.fillPath (outline);
+        dashedTrace.clear();
+        juce::PathStrokeType (1.3f).createDashedStroke (dashedTrace, tracePath, dashes, 2, {}, 1.0f);
+        g.fillPath (dashedTrace);
     }
     else
     {
-        g.strokePath (path, juce::PathStrokeType (1.5f), {});
+        g.strokePath (tracePath, juce::PathStrokeType (1.5f), {});
     }
 }
 

@@ -63,8 +63,9 @@ void Theme::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int he
     g.setColour (slider.findColour (juce::Slider::thumbColourId));
     g.strokePath (value, arcStroke, juce::AffineTransform());
 
-    // Below r = 6 the body's box is empty or negative: the framework would
-    // draw nothing for it, so skip the call rather than trip its debug check.
+    // Below r = 6 the body's box is empty or of negative size, which the
+    // framework's debug build rejects (and otherwise fills mirrored). No knob
+    // of the editor is that small, so such a knob simply has no body.
     g.setColour (panel.brighter (0.08f));
     if (r > 6.0f)
         g.fillEllipse (cx - r + 6.0f, cy - r + 6.0f, 2.0f * (r - 6.0f), 2.0f * (r - 6.0f));

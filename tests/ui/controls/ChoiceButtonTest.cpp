@@ -128,6 +128,10 @@ TEST_F (ChoiceRows, RowsFollowEveryWriterWithoutAClick)
         EXPECT_EQ (selection (true), "00010");
     }
 
+    // The value a message carries may be stale; the row shows what the store holds.
+    shape.sendValueChangedMessageToListeners (shape.convertTo0to1 (0.0f));
+    EXPECT_EQ (selection (true), "00010");
+
     // The solo row follows its own parameter and ignores the other.
     writeQuietly (solo, 2.0f);
     EXPECT_EQ (selection (false), "00100");
@@ -136,18 +140,20 @@ TEST_F (ChoiceRows, RowsFollowEveryWriterWithoutAClick)
 
 TEST_F (ChoiceRows, NamesAndTooltips)
 {
-    const struct { bool curve; int index; const char* tooltip; } rows[] = {
-        { true, 0, "Distortion transfer curve 1" },
-        { true, 4, "Distortion transfer curve 5" },
-        { false, 0, "Hear all processed bands" },
-        { false, 1, "Solo processed band 1" },
-        { false, 4, "Solo processed band 4" },
+    // Names count from 1 on every button; the solo tooltips count bands, not buttons.
+    const struct { bool curve; int index; const char* name; const char* tooltip; } rows[] = {
+        { true, 0, "Distortion curve 1", "Distortion transfer curve 1" },
+        { true, 4, "Distortion curve 5", "Distortion transfer curve 5" },
+        { false, 0, "Solo band 1", "Hear all processed bands" },
+        { false, 1, "Solo band 2", "Solo processed band 1" },
+        { false, 4, "Solo band 5", "Solo processed band 4" },
     };
     for (const auto& r : rows)
     {
         auto& b = *row (r.curve)[(size_t) r.index];
         EXPECT_EQ (b.getTooltip(), r.tooltip);
-        EXPECT_EQ (b.getName(), parameter (r.curve ? "shape" : "solo").name + " " + juce::String (r.index + 1));
+        EXPECT_EQ (b.getName(), r.name);
+        EXPECT_EQ (b.getButtonText(), r.name);
         EXPECT_TRUE (b.getWantsKeyboardFocus());
         EXPECT_FALSE (b.getClickingTogglesState());
     }

@@ -66,6 +66,10 @@ TEST_F (EdgeFields, ShowTheStoredValueWithOneDecimal)
     {
         EXPECT_EQ (fields[i]->getText(), shown[i]);
         EXPECT_EQ (fields[i]->getName(), edge (i).name);
+        EXPECT_EQ (fields[i]->getTitle(), "Filter edge " + juce::String ((int) i + 1));
+        EXPECT_EQ (fields[i]->getTooltip(),
+                   "Frequency in Hz. Enter applies; Escape or leaving this field cancels. "
+                   "Edges keep a half-octave gap; only this edge moves.");
     }
 }
 
@@ -204,7 +208,8 @@ TEST_F (EdgeFields, UnfocusedFieldsFollowEveryAnnouncedChange)
     // A change written without telling the listeners is not shown until one comes.
     edge (1).setPhysicalValue (250.0f);
     EXPECT_EQ (fields[1]->getText(), "300.0");
-    edge (1).sendValueChangedMessageToListeners (edge (1).getValue());
+    // The value the message carries is not what the field shows: the store is.
+    edge (1).sendValueChangedMessageToListeners (0.0f);
     EXPECT_EQ (fields[1]->getText(), "250.0");
 }
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <vector>
 
 namespace
@@ -115,6 +116,27 @@ TEST (Meter, StaleTicksFallWithTheirTimeConstants)
         EXPECT_NEAR (MeterProbe::peak (meter, 1), 0.5 * row.peakFactor, 1e-6 * row.peakFactor) << row.dt;
         EXPECT_NEAR (MeterProbe::rms (meter, 0), row.rmsFactor, 1e-6 * row.rmsFactor) << row.dt;
         EXPECT_NEAR (MeterProbe::rms (meter, 1), 0.25 * row.rmsFactor, 1e-6 * row.rmsFactor) << row.dt;
+    }
+}
+
+TEST (Meter, StaleFallRoundsInItsOwnOrder)
+{
+    // The peak's factor is rounded to float before a float product; the RMS is
+    // multiplied in double and rounded once. At these levels and ticks the other
+    // order would differ in the last bit.
+    const struct { float level; double dt; } rows[] = {
+        { 0.7f, 0.21 }, { 0.9f, 0.21 }, { 0.123f, 0.037 }, { 0.9f, 0.5 }, { 0.7f, 0.037 },
+    };
+    for (const auto& row : rows)
+    {
+        Meter meter;
+        tick (meter, { { row.level, row.level }, { row.level, row.level } }, 2, true, 0.03);
+        tick (meter, { { 0.0f, 0.0f }, { 0.0f, 0.0f } }, 2, false, row.dt);
+        const float peakFactor = (float) std::exp (-std::numbers::ln10 * row.dt);
+        const float expectedPeak = row.level * peakFactor;
+        const float expectedRms = (float) ((double) row.level * std::exp (-row.dt / 0.6));
+        EXPECT_EQ (MeterProbe::peak (meter, 0), expectedPeak) << row.level << " after " << row.dt;
+        EXPECT_EQ (MeterProbe::rms (meter, 1), expectedRms) << row.level << " after " << row.dt;
     }
 }
 

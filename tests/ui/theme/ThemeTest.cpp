@@ -134,16 +134,44 @@ TEST (Theme, KnobArcsBodyAndPointer)
     slider.setLookAndFeel (nullptr);
 }
 
-TEST (Theme, TinyKnobsKeepAPositiveRadius)
+TEST (Theme, KnobRadiusFollowsTheShorterSideDownToOne)
 {
-    // 22 px and less clamp the radius to 1; nothing may throw or draw outside.
+    // The background arc over the top half (nine to three o'clock), drawn ten
+    // times enlarged: its 3 px stroke reaches up to r + 1.5 above the centre at
+    // twelve o'clock, which reads the radius back from the pixels. The pointer
+    // lies flat at nine o'clock and the body is lower still, so neither reaches up there.
+    const struct { int width, height; float cx, cy, radius; } rows[] = {
+        { 0, 0, 7.0f, 7.0f, 1.0f },       // nothing left after the inset: the radius floor
+        { 14, 14, 7.0f, 7.0f, 1.0f },
+        { 18, 18, 9.0f, 9.0f, 1.0f },
+        { 22, 22, 11.0f, 11.0f, 1.0f },   // the largest area still on the floor
+        { 23, 23, 11.5f, 11.5f, 1.5f },   // the first one above it
+        { 30, 60, 15.0f, 30.0f, 5.0f },   // the shorter side decides
+        { 60, 30, 30.0f, 15.0f, 5.0f },
+        { 80, 80, 40.0f, 40.0f, 30.0f },
+    };
+    constexpr int scale = 10;
+    const float pi = juce::MathConstants<float>::pi;
+
     Theme theme;
     juce::Slider slider (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox);
-    for (int size : { 0, 1, 14, 22, 23 })
+    for (const auto& row : rows)
     {
-        juce::Image image (juce::Image::ARGB, 30, 30, true);
-        juce::Graphics g (image);
-        theme.drawRotarySlider (g, 0, 0, size, size, 0.5f, 3.77f, 8.8f, slider);
+        juce::Image image (juce::Image::ARGB, (row.width + 14) * scale, (row.height + 14) * scale, true);
+        {
+            juce::Graphics g (image);
+            g.addTransform (juce::AffineTransform::scale ((float) scale));
+            theme.drawRotarySlider (g, 0, 0, row.width, row.height, 0.0f, -pi * 0.5f, pi * 0.5f, slider);
+        }
+
+        const int column = juce::roundToInt (row.cx * scale);
+        int top = -1;
+        for (int y = 0; y < image.getHeight() && top < 0; ++y)
+            if (image.getPixelAt (column, y).getAlpha() >= 128)
+                top = y;
+
+        EXPECT_NEAR (top, (row.cy - row.radius - 1.5f) * scale, 1.0f) << row.width << " x " << row.height;
+        EXPECT_EQ (image.getPixelAt (column, top + 2), Theme::line) << row.width << " x " << row.height;
     }
 }
 

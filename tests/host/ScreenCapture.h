@@ -1,0 +1,16 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace kestrin::hosting
+{
+/**
+    What the X server shows in an area of the screen, read back from the root
+    window, so the image holds the plug-in's own window embedded in the host's.
+    Returns a null image when there is no display.
+*/
+juce::Image captureScreen (juce::Rectangle<int> area);
+
+/** True when DISPLAY names an X server that accepts a connection. */
+bool displayAvailable();
+} // namespace kestrin::hosting
