@@ -13,6 +13,16 @@ KESTRIN_PACKAGES=(
 # Only the DAW session test (tests/daw) needs these: Ardour 7 and its Lua session tool.
 KESTRIN_DAW_PACKAGES=(ardour)
 
+# Only the Windows module (scripts/windows.sh) needs these: the MinGW-w64 cross
+# compilers (posix threads) and zlib, dpkg-dev to unpack Debian source packages,
+# and wine to run the result. About 1 GB installed, so the plain build skips them.
+KESTRIN_WINDOWS_PACKAGES=(
+    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
+    binutils-mingw-w64-x86-64 libz-mingw-w64-dev
+    dpkg-dev
+    wine64 wine
+)
+
 kestrin_missing_packages() { # packages to check (default: KESTRIN_PACKAGES)
     local missing=() wanted=("$@")
     [ "${#wanted[@]}" -gt 0 ] || wanted=("${KESTRIN_PACKAGES[@]}")

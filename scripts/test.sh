@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything (plug-in, tests, benchmarks) and runs every test through CTest,
-# then runs the built plug-in in Ardour (tests/daw), then the sanitizer builds.
-# KESTRIN_SKIP_SANITIZERS=1 skips the sanitizer builds, KESTRIN_SKIP_DAW=1 the Ardour test.
+# then runs the built plug-in in Ardour (tests/daw), then the sanitizer builds, then
+# the Windows module (scripts/windows.sh). KESTRIN_SKIP_SANITIZERS=1 skips the
+# sanitizer builds, KESTRIN_SKIP_DAW=1 the Ardour test, KESTRIN_SKIP_WINDOWS=1 the
+# Windows module.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$root/scripts/deps.sh"
@@ -61,5 +63,8 @@ if [ "${KESTRIN_SKIP_SANITIZERS:-0}" != 1 ]; then
     run_build tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRIN_SANITIZER=thread -DKESTRIN_BUILD_BENCH=OFF
     run_build asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRIN_SANITIZER=address -DKESTRIN_BUILD_BENCH=OFF -DKESTRIN_FUZZ=ON \
         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+fi
+if [ "${KESTRIN_SKIP_WINDOWS:-0}" != 1 ]; then
+    bash "$root/scripts/windows.sh"
 fi
 echo "All tests passed."

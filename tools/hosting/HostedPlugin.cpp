@@ -2,13 +2,27 @@
 
 namespace kestrin::hosting
 {
+namespace
+{
+juce::String moduleToScan (const juce::String& bundlePath)
+{
+   #if JUCE_WINDOWS
+    // The framework's Windows host scans the module file inside the bundle, not the folder.
+    const juce::File bundle (bundlePath);
+    const auto module = bundle.getChildFile ("Contents/x86_64-win").getChildFile (bundle.getFileName());
+    if (bundle.isDirectory() && module.existsAsFile())
+        return module.getFullPathName();
+   #endif
+    return bundlePath;
+}
+} // namespace
 
 HostedPlugin loadVst3Bundle (const juce::String& bundlePath, double sampleRate, int blockSize, juce::String& error)
 {
     HostedPlugin result;
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, bundlePath);
+    format.findAllTypesForFile (found, moduleToScan (bundlePath));
 
     if (found.isEmpty())
     {
