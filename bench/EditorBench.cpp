@@ -105,7 +105,7 @@ void benchPanel (SelvarinAudioProcessor& processor, Signal& signal, int width, i
     const auto worst = [] (const std::vector<double>& v) { return *std::max_element (v.begin(), v.end()); };
     const double tick = median (tickMs), paint = median (paintMs);
     std::printf ("%4d x %4d  tick %6.3f ms  repaint %6.3f ms  together %6.3f ms = %5.1f %% of 33.3 ms"
-                 "  (worst tick+repaint %6.3f ms)\n",
+                 "  (worst tick + worst repaint %6.3f ms)\n",
                  width, height, tick, paint, tick + paint, 100.0 * (tick + paint) / refreshMs,
                  worst (tickMs) + worst (paintMs));
 

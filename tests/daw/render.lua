@@ -1,13 +1,5 @@
--- First of two Ardour processes: builds a session around Kestrin, renders it
--- offline three ways and saves it. Run by run-ardour.sh; prints what it set.
-io.stdout:setvbuf ("no")
-
-local dir, name, out = os.getenv ("KESTRIN_SESSION_DIR"), os.getenv ("KESTRIN_SESSION_NAME"), os.getenv ("KESTRIN_RENDER_DIR")
-local presetId = os.getenv ("KESTRIN_EXPORT_PRESET")
-local rate, seconds = 48000, 2
-
-local function fail (why) print ("FAIL: " .. why); os.exit (1) end
-local function check (ok, why) if not ok then fail (why) end end
+-- First Ardour process: builds a session around Kestrin, renders it and saves it.
+dofile (os.getenv ("KESTRIN_DAW_DIR") .. "/common.lua")
 
 -- Waits for the plug-in's own updates (they reach the host from its message thread).
 local function settle (pred)
@@ -52,30 +44,7 @@ for entry in string.gmatch (os.getenv ("KESTRIN_EDITS"), "[^;]+") do
 	check (ARDOUR.LuaAPI.set_processor_param (kestrin, tonumber (index), tonumber (value)), "parameter " .. index .. " not set")
 end
 
-local function render (label)
-	-- let the dummy engine carry the changes to the plug-in
-	ARDOUR.LuaAPI.wait_for_process_callback (10, 2000)
-	ARDOUR.LuaAPI.usleep (200000)
-	local e = Session:simple_export ()
-	e:set_name (label)
-	e:set_folder (out)
-	e:set_range (0, seconds * rate)
-	check (e:set_preset (presetId), "export preset " .. presetId .. " not found")
-	check (e:check_outputs (), "nothing to export")
-	check (e:run_export (), "export " .. label .. " failed")
-	print ("rendered " .. label)
-end
-
 render ("processed")
-ARDOUR.LuaAPI.set_processor_param (kestrin, 22, 1) -- the client's own Bypass
-render ("bypassed")
-ARDOUR.LuaAPI.set_processor_param (kestrin, 22, 0)
-kestrin:deactivate ()
-render ("input")
-kestrin:activate ()
--- Ardour hands the (de)activation to the plug-in with the next blocks; save only after them.
-ARDOUR.LuaAPI.wait_for_process_callback (10, 2000)
-ARDOUR.LuaAPI.usleep (200000)
 
 for i = 0, 21 do
 	print (string.format ("param %d %.9g", i, ARDOUR.LuaAPI.get_processor_param (kestrin, i, true)))

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Runs the built Kestrin.vst3 in Ardour 7, headless on its dummy backend, in two
-# processes: render.lua builds a session (stereo track, Kestrin, a factory program,
-# edited parameters), renders it processed, with the client's Bypass on and with the
-# plug-in switched off, and saves it; reopen.lua reopens it, checks the parameters
-# and program, renders again and saves a snapshot. Then the renders and the
-# plug-in's restored state are checked. Everything lives under <build>/ardour,
-# including the scratch HOME, so Ardour's caches never see an older bundle.
+# Runs the built Kestrin.vst3 in Ardour 7, headless on its dummy backend, in three
+# processes that each render once: render.lua builds a session (stereo track,
+# Kestrin, a factory program, edited parameters), renders it and saves it;
+# reopen.lua reopens it, checks the parameters and program, saves a snapshot and
+# renders with the client's Bypass on; input.lua renders it with the plug-in switched
+# off. Then the renders and the plug-in's restored state are checked. Everything
+# lives under <build>/ardour, including the scratch HOME, so Ardour's caches never
+# see an older bundle.
 #
 # usage: run-ardour.sh <build dir>
 set -euo pipefail
@@ -19,13 +20,13 @@ checker="$build/tools/kestrin_render_check"
 
 work="$build/ardour"
 rm -rf "$work"
-mkdir -p "$work/home/.config/ardour7/export" "$work/vst3" "$work/renders"
+mkdir -p "$work/home/.config/ardour7/export" "$work/vst3"
 cp -R "$bundle" "$work/vst3/"
 # Ardour trusts its scan only when the cache is strictly newer (in whole seconds)
 # than the module; date the copy back so a scan right after it counts.
 find "$work/vst3" -exec touch -d '1 minute ago' {} +
 
-export HOME="$work/home"
+export HOME="$work/home" KESTRIN_DAW_DIR="$here"
 export VST3_PATH="$work/vst3"
 export KESTRIN_SESSION_DIR="$work/session" KESTRIN_SESSION_NAME=kestrin KESTRIN_RENDER_DIR="$work/renders"
 # 32-bit float WAV at the session rate, so non-finite samples would show.
@@ -54,43 +55,64 @@ export KESTRIN_EDITS="2=0.75;6=0.3;14=0.45;17=0.6;20=1"
 
 LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -f -q "$work/vst3/Kestrin.vst3"
 
-run_lua() { # script, log: the script prints its last line only after every step passed
+# Debian's Ardour 7.3 corrupts its own heap now and then (SIGSEGV or SIGABRT while
+# exporting, loading or closing), with Ardour's own plug-ins as with none or Kestrin.
+# A script that dies from a signal makes the whole session test run once more, and
+# says so; a second crash, and any failed check, fail the step.
+crashed=75
+
+run_lua() { # script, log, marker: the script prints its marker only after every step passed
     local script="$1" log="$2" marker="$3" rc=0
     ardour7-lua "$here/$script" > "$log" 2>&1 || rc=$?
-    grep -E "^(FAIL|rendered|param|program|parameters)" "$log" || true
-    if ! grep -qx "$marker" "$log"; then
-        echo "$script did not finish (exit $rc); its log:" >&2
-        cat "$log" >&2
-        return 1
+    grep -E "^(FAIL|rendered|program|parameters)" "$log" || true
+    if [ "$rc" -gt 128 ] && ! grep -q "^FAIL" "$log"; then
+        echo "$script: ardour7-lua died from signal $((rc - 128)); the end of its log:" >&2
+        tail -n 5 "$log" >&2
+        return "$crashed"
     fi
-    if [ "$rc" -ne 0 ]; then
-        echo "$script exited with $rc after finishing; its log:" >&2
+    if ! grep -qx "$marker" "$log" || [ "$rc" -ne 0 ]; then
+        echo "$script failed (exit $rc); its log:" >&2
         cat "$log" >&2
         return 1
     fi
 }
 
-run_lua render.lua "$work/render.log" "RENDER DONE"
+session_test() {
+    rm -rf "$KESTRIN_SESSION_DIR" "$KESTRIN_RENDER_DIR"
+    mkdir -p "$KESTRIN_RENDER_DIR"
+    run_lua render.lua "$work/render.log" "RENDER DONE" || return
 
-# The values the host saved, as "index=value;..." for the reopened session to match.
-KESTRIN_SAVED="$(awk '$1 == "param" { printf "%s=%s;", $2, $3 }' "$work/render.log")"
-export KESTRIN_SAVED
-for edit in ${KESTRIN_EDITS//;/ }; do
-    awk -v i="${edit%%=*}" -v v="${edit#*=}" '$1 == "param" && $2 == i { d = $3 - v; found = (d < 1e-6 && d > -1e-6) }
-        END { exit found ? 0 : 1 }' "$work/render.log" || { echo "FAIL: edit $edit not kept" >&2; exit 1; }
-done
+    # The values the host saved, as "index=value;..." for the reopened session to match.
+    KESTRIN_SAVED="$(awk '$1 == "param" { printf "%s=%s;", $2, $3 }' "$work/render.log")"
+    export KESTRIN_SAVED
+    for edit in ${KESTRIN_EDITS//;/ }; do
+        awk -v i="${edit%%=*}" -v v="${edit#*=}" '$1 == "param" && $2 == i { d = $3 - v; found = (d < 1e-6 && d > -1e-6) }
+            END { exit found ? 0 : 1 }' "$work/render.log" || { echo "FAIL: edit $edit not kept" >&2; return 1; }
+    done
 
-run_lua reopen.lua "$work/reopen.log" "REOPEN DONE"
+    run_lua reopen.lua "$work/reopen.log" "REOPEN DONE" || return
+    run_lua input.lua "$work/input.log" "INPUT DONE" || return
 
-r="$work/renders"
-"$checker" "$r/processed.wav" "$r/bypassed.wav" "$r/input.wav" "$r/reopened.wav"
+    local r="$KESTRIN_RENDER_DIR"
+    "$checker" "$r/processed.wav" "$r/bypassed.wav" "$r/input.wav" || return 1
 
-# The plug-in's own state in the reopened snapshot: a VST3 preset chunk around the
-# module's saved block, which names the program.
-chunk="$(sed -n 's:.*<chunk>\(.*\)</chunk>.*:\1:p' "$KESTRIN_SESSION_DIR/reopened.ardour" | head -n 1)"
-if ! printf '%s' "$chunk" | base64 -d 2>/dev/null | tr -d '\0' | grep -aq 'factoryProgram="5"'; then
-    echo "FAIL: the reopened plug-in does not hold program 5" >&2
-    exit 1
+    # The plug-in's own state in the reopened snapshot: a VST3 preset chunk around the
+    # module's saved block, which names the program.
+    local chunk
+    chunk="$(sed -n 's:.*<chunk>\(.*\)</chunk>.*:\1:p' "$KESTRIN_SESSION_DIR/reopened.ardour" | head -n 1)"
+    if ! printf '%s' "$chunk" | base64 -d 2>/dev/null | tr -d '\0' | grep -aq 'factoryProgram="5"'; then
+        echo "FAIL: the reopened plug-in does not hold program 5" >&2
+        return 1
+    fi
+    echo "ok: the reopened plug-in holds program 5"
+}
+
+rc=0
+session_test || rc=$?
+if [ "$rc" -eq "$crashed" ]; then
+    echo "=== Ardour crashed; running the session test once more ==="
+    rc=0
+    session_test || rc=$?
 fi
-echo "ok: the reopened plug-in holds program 5"
+[ "$rc" -eq 0 ] || exit 1
 echo "Ardour session test passed."

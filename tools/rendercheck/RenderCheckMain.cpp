@@ -1,10 +1,8 @@
 // Compares renders of one session: the processed render must be finite, audible and
 // different from the input; the render with the client's Bypass on must equal the
-// input sample for sample; an optional second processed render (from the reopened
-// session) must be finite, audible and processed too, and its distance from the first
-// is printed. Prints every figure it checks; exit 0 when all pass.
+// input sample for sample. Prints every figure it checks; exit 0 when all pass.
 //
-// usage: kestrin_render_check <processed.wav> <bypassed.wav> <input.wav> [<reopened.wav>]
+// usage: kestrin_render_check <processed.wav> <bypassed.wav> <input.wav>
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
@@ -76,9 +74,9 @@ bool report (bool ok, const char* what)
 
 int main (int argc, char** argv)
 {
-    if (argc != 4 && argc != 5)
+    if (argc != 4)
     {
-        std::printf ("usage: %s <processed.wav> <bypassed.wav> <input.wav> [<reopened.wav>]\n", argv[0]);
+        std::printf ("usage: %s <processed.wav> <bypassed.wav> <input.wav>\n", argv[0]);
         return 2;
     }
 
@@ -101,16 +99,5 @@ int main (int argc, char** argv)
     ok = report (largestDifference (*processed, *input) > 0.01f, "the processed render differs from the input") && ok;
     ok = report (largestDifference (*bypassed, *input) == 0.0f, "with the client's Bypass on the render equals the input") && ok;
 
-    if (argc == 5)
-    {
-        const auto reopened = readWav (argv[4]);
-        if (! reopened)
-            return 1;
-        const auto r = statsOf (*reopened);
-        std::printf ("reopened: peak %.6f, %d samples not finite, largest difference from the first processed render %.9g\n",
-                     r.peak, r.nonFinite, largestDifference (*reopened, *processed));
-        ok = report (r.nonFinite == 0 && r.peak > 0.01f, "the reopened render is finite and not silent") && ok;
-        ok = report (largestDifference (*reopened, *input) > 0.01f, "the reopened render differs from the input") && ok;
-    }
     return ok ? 0 : 1;
 }
