@@ -27,6 +27,8 @@ function(kestrin_use_patched_plugin_client plugin_target)
     set(copy "${CMAKE_BINARY_DIR}/juce-patched")
     file(GLOB patches CONFIGURE_DEPENDS "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/juce/*.patch")
     list(SORT patches)
+    # An edited patch must make the copy again, not only an added or removed one.
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${patches})
 
     set(fingerprint "")
     foreach(p IN LISTS patches)

@@ -1,6 +1,7 @@
 -- Second Ardour process: reopens the saved session, checks that Kestrin's parameters
 -- and program came back, saves a snapshot whose plug-in state run-ardour.sh inspects,
--- then renders with the client's own Bypass on.
+-- then renders it as it stands, for run-ardour.sh to compare with the render made
+-- before saving.
 dofile (os.getenv ("KESTRIN_DAW_DIR") .. "/common.lua")
 
 openSession ()
@@ -32,6 +33,5 @@ print ("parameters and program came back")
 ARDOUR.LuaAPI.wait_for_process_callback (10, 2000)
 check (Session:save_state ("reopened", false, false, false, false, false) == 0, "snapshot not saved")
 
-check (ARDOUR.LuaAPI.set_processor_param (kestrin, 22, 1), "Bypass not set") -- the client's own Bypass
-render ("bypassed")
+render ("reopened")
 print ("REOPEN DONE")

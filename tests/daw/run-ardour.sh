@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Runs the built Kestrin.vst3 in Ardour 7, headless on its dummy backend, in three
+# Runs the built Kestrin.vst3 in Ardour 7, headless on its dummy backend, in four
 # processes that each render once: render.lua builds a session (stereo track,
 # Kestrin, a factory program, edited parameters), renders it and saves it;
 # reopen.lua reopens it, checks the parameters and program, saves a snapshot and
-# renders with the client's Bypass on; input.lua renders it with the plug-in switched
-# off. Then the renders and the plug-in's restored state are checked. Everything
+# renders it again; bypass.lua renders it with the client's Bypass on; input.lua
+# renders it with the plug-in switched off. Then the renders (the reopened one must
+# equal the first) and the plug-in's restored state are checked. Everything
 # lives under <build>/ardour, including the scratch HOME, so Ardour's caches never
 # see an older bundle.
 #
@@ -91,10 +92,11 @@ session_test() {
     done
 
     run_lua reopen.lua "$work/reopen.log" "REOPEN DONE" || return
+    run_lua bypass.lua "$work/bypass.log" "BYPASS DONE" || return
     run_lua input.lua "$work/input.log" "INPUT DONE" || return
 
     local r="$KESTRIN_RENDER_DIR"
-    "$checker" "$r/processed.wav" "$r/bypassed.wav" "$r/input.wav" || return 1
+    "$checker" "$r/processed.wav" "$r/bypassed.wav" "$r/input.wav" "$r/reopened.wav" || return 1
 
     # The plug-in's own state in the reopened snapshot: a VST3 preset chunk around the
     # module's saved block, which names the program.

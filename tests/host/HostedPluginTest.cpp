@@ -131,9 +131,7 @@ TEST_F (Hosted, ProgramNamesAndSelection)
     for (int i = 0; i < 41; ++i)
         EXPECT_TRUE (instance().getProgramName (i).isNotEmpty()) << i;
 
-    // The program parameter moves and its text names the program. (JUCE's own host never
-    // refreshes the other parameters' cached values after a program change; their values
-    // are read back through a saved state instead: StateSaveAndRestoreShowsTheProgramsValues.)
+    // The program parameter moves and its text names the program.
     instance().setCurrentProgram (5);
     pumpMessages (100);
     EXPECT_EQ (instance().getCurrentProgram(), 5);
@@ -217,8 +215,8 @@ TEST_F (Hosted, ProcessedAudioIsDistortedAndBypassedAudioIsNot)
 
 TEST_F (Hosted, StateSaveAndRestoreShowsTheProgramsValues)
 {
-    // The host's cached values stay stale after a program change; a state round trip
-    // into the same instance brings them up to date.
+    // A state saved after a program change and loaded into the same instance shows the
+    // program's values.
     instance().setCurrentProgram (5);
     pumpMessages (50);
 
@@ -241,6 +239,72 @@ TEST_F (Hosted, StateSaveAndRestoreShowsTheProgramsValues)
     for (const auto& r : rows)
         EXPECT_EQ (textOf (r.index), r.text) << instance().getParameters()[r.index]->getName (64);
     EXPECT_EQ (instance().getCurrentProgram(), 5);
+}
+
+TEST_F (Hosted, ProgramChosenThroughTheProgramParameterReachesTheHostsParameters)
+{
+    // A host that selects a program through its "Program" parameter must see the program's
+    // values in its own parameter objects, at once and after blocks have passed values both
+    // ways; a host that saved stale objects would put the old values back over the program
+    // when the project is reopened.
+    instance().prepareToPlay (48000.0, 512);
+    auto& params = instance().getParameters();
+    auto* program = params[23];
+    ASSERT_EQ (program->getName (1024), "Program");
+
+    const auto texts = [&]
+    {
+        juce::StringArray all;
+        for (int i = 0; i < 22; ++i)
+            all.add (textOf (i));
+        return all.joinIntoString (" | ");
+    };
+    const auto processBlocks = [&]
+    {
+        double phase = 0.0;
+        for (int block = 0; block < 3; ++block)
+        {
+            auto buffer = sineBlock (2, 512, phase);
+            juce::MidiBuffer midi;
+            instance().processBlock (buffer, midi);
+            pumpMessages (20);
+        }
+    };
+    const auto select = [&] (int index)
+    {
+        program->beginChangeGesture();
+        program->setValueNotifyingHost (static_cast<float> (index) / 40.0f);
+        program->endChangeGesture();
+        pumpMessages (50);
+    };
+
+    // Program 5's values, as their texts, straight after the change.
+    select (5);
+    struct Row { int index; const char* text; };
+    const Row rows[] = {
+        { 0, "1.00" }, { 1, "-11.50" }, { 2, "Curve 3" }, { 4, "20.00" }, { 5, "6.00" },
+        { 6, "7.67" }, { 8, "14.00" }, { 12, "59.816" }, { 14, "752.643" }, { 16, "13877.5" },
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ (textOf (r.index), r.text) << params[r.index]->getName (64);
+
+    // Programs far apart and back again, each time after a state load with no block since
+    // (the load's values still wait to be reported): what the host holds after blocks must
+    // be what the plug-in saves, read back through a state round trip.
+    for (int index : { 21, 40, 0, 5 })
+    {
+        select (index);
+        processBlocks();
+        ASSERT_EQ (instance().getCurrentProgram(), index);
+        const auto held = texts();
+
+        juce::MemoryBlock state;
+        instance().getStateInformation (state);
+        instance().setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+        pumpMessages (50);
+        EXPECT_EQ (texts(), held) << "program " << index;
+    }
+    instance().releaseResources();
 }
 
 TEST_F (Hosted, StateRoundTripBetweenTwoInstances)

@@ -1,8 +1,9 @@
 // Compares renders of one session: the processed render must be finite, audible and
 // different from the input; the render with the client's Bypass on must equal the
-// input sample for sample. Prints every figure it checks; exit 0 when all pass.
+// input sample for sample; a render of the same session after saving and reopening it
+// must equal the processed one. Prints every figure it checks; exit 0 when all pass.
 //
-// usage: kestrin_render_check <processed.wav> <bypassed.wav> <input.wav>
+// usage: kestrin_render_check <processed.wav> <bypassed.wav> <input.wav> [<reopened.wav>]
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
@@ -74,9 +75,9 @@ bool report (bool ok, const char* what)
 
 int main (int argc, char** argv)
 {
-    if (argc != 4)
+    if (argc != 4 && argc != 5)
     {
-        std::printf ("usage: %s <processed.wav> <bypassed.wav> <input.wav>\n", argv[0]);
+        std::printf ("usage: %s <processed.wav> <bypassed.wav> <input.wav> [<reopened.wav>]\n", argv[0]);
         return 2;
     }
 
@@ -98,6 +99,18 @@ int main (int argc, char** argv)
     ok = report (p.peak > 0.01f, "the processed render is not silent") && ok;
     ok = report (largestDifference (*processed, *input) > 0.01f, "the processed render differs from the input") && ok;
     ok = report (largestDifference (*bypassed, *input) == 0.0f, "with the client's Bypass on the render equals the input") && ok;
+
+    if (argc == 5)
+    {
+        const auto reopened = readWav (argv[4]);
+        if (! reopened)
+            return 1;
+        // The same input through the same settings: the processing is deterministic, so the
+        // renders must match sample for sample.
+        const auto d = largestDifference (*reopened, *processed);
+        std::printf ("reopened: largest difference from the processed render %.9g\n", d);
+        ok = report (d == 0.0f, "the reopened session renders as it did before saving") && ok;
+    }
 
     return ok ? 0 : 1;
 }
