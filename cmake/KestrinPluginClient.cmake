@@ -16,6 +16,16 @@
 # sized for the block size the host announced; a host that hands over a longer block
 # overruns them. The patch processes such a block in slices of the announced size.
 #
+# vst3-program-change-reports-values.patch: a program the host selects through the
+# client's "Program" parameter arrives on the host's UI thread, which is not the client's
+# message thread on Linux without an editor; the client then only cached the program's
+# values for output changes, which hosts keep apart from their parameter objects and
+# automation controls (Ardour saves those stale controls and puts them back over the
+# state on reopening). The patch reports the values as edits from the host's call, keeps
+# values waiting in the cache from taking the program back, and ignores the edits when the
+# host hands them back after a state load (a host restoring a project selects its program
+# before loading the state).
+#
 # vst3-report-loaded-values.patch: parameter changes the client caches for the host
 # before a state load survive it and are reported after it, so a host that applies
 # them (Ardour, reopening a session) puts the old values back over the loaded state.
