@@ -147,15 +147,7 @@ struct LaneFloor
             block.sectionLane[lane] = 1.0;
             for (int sec = 0; sec < 2; ++sec)
             {
-                const auto& section = f.design.coefficients.sections.sections[(std::size_t) sec];
-                auto* k = block.coefficients[sec];
-                k[LaneBlock::b0][lane] = section.b[0];
-                k[LaneBlock::b4][lane] = section.b[4];
-                k[LaneBlock::b2][lane] = section.b[2];
-                k[LaneBlock::a4][lane] = section.a[4];
-                k[LaneBlock::a3][lane] = section.a[3];
-                k[LaneBlock::a2][lane] = section.a[2];
-                k[LaneBlock::a1][lane] = section.a[1];
+                block.setSection (sec, lane, f.design.coefficients.sections.sections[(std::size_t) sec]);
                 for (int j = 0; j < LaneBlock::numSlots; ++j)
                     block.state[sec][j][lane] = f.sectionState[sec][j];
             }

@@ -134,23 +134,11 @@ namespace
 
             for (int sec = 0; sec < 2; ++sec)
             {
-                auto* k = block.coefficients[sec];
                 if (sections)
-                {
-                    const auto& section = f->design.coefficients.sections.sections[(std::size_t) sec];
-                    k[LaneBlock::b0][lane] = section.b[0];
-                    k[LaneBlock::b4][lane] = section.b[4];
-                    k[LaneBlock::b2][lane] = section.b[2];
-                    k[LaneBlock::a4][lane] = section.a[4];
-                    k[LaneBlock::a3][lane] = section.a[3];
-                    k[LaneBlock::a2][lane] = section.a[2];
-                    k[LaneBlock::a1][lane] = section.a[1];
-                }
+                    block.setSection (sec, lane, f->design.coefficients.sections.sections[(std::size_t) sec]);
                 else
-                {
                     for (int j = 0; j < LaneBlock::numCoefficients; ++j)
-                        k[j][lane] = 0.0;
-                }
+                        block.coefficients[sec][j][lane] = 0.0;
 
                 for (int j = 0; j < LaneBlock::numSlots; ++j)
                     block.state[sec][j][lane] = sections ? f->sectionState[sec][j] : 0.0;
@@ -373,6 +361,23 @@ void BandEngine::setParameters (const EngineSettings& settings) noexcept
 }
 
 //==============================================================================
+void BandEngine::stepCrossfades() noexcept
+{
+    for (int b = 0; b < numBands; ++b)
+    {
+        auto& fade = crossfades[b];
+        if (fade.active && --fade.remaining == 0)
+        {
+            // Both channels hand over whatever the block's channel count, so a later
+            // stereo block finds channel 1 on the same design as channel 0.
+            for (int ch = 0; ch < maxChannels; ++ch)
+                bankB[ch][b] = bankA[ch][b];
+
+            fade.active = false;
+        }
+    }
+}
+
 void BandEngine::startCrossfades() noexcept
 {
     for (int b = 0; b < numBands; ++b)
@@ -495,19 +500,7 @@ void BandEngine::processRampingScalar (float* const* channels, int numChannels, 
 
         ramps.stepAll();
 
-        for (int b = 0; b < numBands; ++b)
-        {
-            auto& fade = crossfades[b];
-            if (fade.active && --fade.remaining == 0)
-            {
-                // Both channels hand over whatever the block's channel count, so a later
-                // stereo block finds channel 1 on the same design as channel 0.
-                for (int ch = 0; ch < maxChannels; ++ch)
-                    bankB[ch][b] = bankA[ch][b];
-
-                fade.active = false;
-            }
-        }
+        stepCrossfades();
     }
 }
 
@@ -621,17 +614,7 @@ void BandEngine::processRampingLanes (float* const* channels, int numChannels, i
 
             ramps.stepAll();
 
-            for (int b = 0; b < numBands; ++b)
-            {
-                auto& fade = crossfades[b];
-                if (fade.active && --fade.remaining == 0)
-                {
-                    for (int ch = 0; ch < maxChannels; ++ch)
-                        bankB[ch][b] = bankA[ch][b];
-
-                    fade.active = false;
-                }
-            }
+            stepCrossfades();
         }
 
         if (map.slots > 0)

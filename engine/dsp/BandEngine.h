@@ -153,6 +153,8 @@ private:
     EngineSettings clamped (const EngineSettings& s) const noexcept;
     void retarget (const EngineSettings& c, bool glide) noexcept;
     void startCrossfades() noexcept;
+    /** One frame of every running cross-fade; a finished one hands its new design over. */
+    void stepCrossfades() noexcept;
     void design (BandFilter (&bank)[maxChannels][numBands], int band, double low, double high) noexcept;
     int samplesFor (double seconds) const noexcept;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/FourthOrderSection.h"
+
 #include <cstdint>
 
 namespace selvarin
@@ -31,6 +33,19 @@ struct LaneBlock
 
     alignas (64) double coefficients[2][numCoefficients][lanes] {};
     alignas (64) double state[2][numSlots][lanes] {};
+
+    /** Puts one section's coefficients into a lane, in the recurrence's order. */
+    void setSection (int sec, int lane, const FourthOrderSection& section) noexcept
+    {
+        auto* k = coefficients[sec];
+        k[b0][lane] = section.b[0];
+        k[b4][lane] = section.b[4];
+        k[b2][lane] = section.b[2];
+        k[a4][lane] = section.a[4];
+        k[a3][lane] = section.a[3];
+        k[a2][lane] = section.a[2];
+        k[a1][lane] = section.a[1];
+    }
 
     /** 1 where the lane runs the two-section recurrence, else 0 (its filter output is 0). */
     alignas (64) double sectionLane[lanes] {};
