@@ -60,7 +60,9 @@ if [ "${KESTRIN_SKIP_DAW:-0}" != 1 ]; then
 fi
 
 if [ "${KESTRIN_SKIP_SANITIZERS:-0}" != 1 ]; then
-    run_build tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRIN_SANITIZER=thread -DKESTRIN_BUILD_BENCH=OFF
+    # Known framework races only; see the file.
+    TSAN_OPTIONS="suppressions=$root/tests/sanitizers/tsan.supp ${TSAN_OPTIONS:-}" \
+        run_build tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRIN_SANITIZER=thread -DKESTRIN_BUILD_BENCH=OFF
     run_build asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRIN_SANITIZER=address -DKESTRIN_BUILD_BENCH=OFF -DKESTRIN_FUZZ=ON \
         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 fi
