@@ -3,6 +3,12 @@
 # the patches under cmake/juce applied; everything else comes from Debian's JUCE as
 # it is. The copy lives in the build tree and is made again whenever a patch changes.
 #
+# vst3-controller-finite-values.patch: the edit controller kept whatever double a host
+# set (NaN, or for the Program parameter also values outside 0..1, which it then turned
+# into a program number through an undefined conversion) and answered a text such as
+# "nan" with a NaN. The patch holds only values in 0..1 (a NaN changes nothing) and
+# refuses texts that read as no finite number.
+#
 # vst3-private-state-bounds.patch: the VST3 client appends a private section to every
 # saved state and, on load, takes that section's size from the blob without checking
 # it against the blob's length, so a crafted project makes it read outside the blob.
@@ -11,6 +17,11 @@
 # vst3-private-state-content.patch: the section's bytes were then parsed as a value
 # tree, which loops over as many entries or allocates as much as the bytes claim. The
 # client only ever writes the bypass flag there; the patch reads only those two forms.
+#
+# vst3-private-state-refused-loads.patch: a state the processor refused still switched
+# the client's bypass from the section, and the host heard success. The processor now
+# loads through selvarin::StateLoader, which says whether it took the state; the section
+# is applied only then, and setState returns kResultFalse otherwise.
 #
 # vst3-oversized-blocks.patch: the VST3 client copies each block into scratch buffers
 # sized for the block size the host announced; a host that hands over a longer block
@@ -21,15 +32,24 @@
 # message thread on Linux without an editor; the client then only cached the program's
 # values for output changes, which hosts keep apart from their parameter objects and
 # automation controls (Ardour saves those stale controls and puts them back over the
-# state on reopening). The patch reports the values as edits from the host's call, keeps
-# values waiting in the cache from taking the program back, and ignores the edits when the
-# host hands them back after a state load (a host restoring a project selects its program
-# before loading the state).
+# state on reopening). The patch reports the values as edits from the host's call. A host
+# hands such edits back to the processor with its next block, and one restoring a project
+# selects its program before it loads the state: so a state loaded before that block
+# reports its own values as edits after them, and the last value the host hands over is
+# the state's. No edit the host makes is ever skipped.
 #
 # vst3-report-loaded-values.patch: parameter changes the client caches for the host
 # before a state load survive it and are reported after it, so a host that applies
 # them (Ardour, reopening a session) puts the old values back over the loaded state.
-# The patch queues the loaded values in their place.
+# The patch queues the loaded values in their place (not the client's Bypass, which the
+# host learns from the controller), and every report carries the value the processor
+# holds when it is sent, so a value changed since the load, by the host or a program,
+# is never put back.
+#
+# vst3-state-stream-reads.patch: reading a sized stream, the client read every piece to
+# the start of its buffer, so a stream handing over less than asked per read lost the
+# state. The patch reads on behind what came until the stream is exhausted or the size
+# is reached.
 
 function(kestrin_use_patched_plugin_client plugin_target)
     set(module "juce_audio_plugin_client")

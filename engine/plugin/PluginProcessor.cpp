@@ -207,22 +207,28 @@ void SelvarinAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void SelvarinAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    loadState (data, sizeInBytes);
+}
+
+bool SelvarinAudioProcessor::loadState (const void* data, int sizeInBytes)
+{
     if (data == nullptr || sizeInBytes < 1 || sizeInBytes > selvarin::stateFormat::maxStateBytes)
-        return;
+        return false;
 
     try
     {
         const auto xml = selvarin::readStateXml (data, sizeInBytes);
         if (xml == nullptr || ! params.loadFromValueTree (selvarin::stateTreeFromXml (*xml)))
-            return;
+            return false;
     }
     catch (...)
     {
-        return;
+        return false;
     }
 
     ++changeCounter;
     history.clear();
+    return true;
 }
 
 bool SelvarinAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -6,6 +6,7 @@
 #include "metering/SpectrumFeed.h"
 #include "params/EngineSettings.h"
 #include "params/Parameters.h"
+#include "plugin/StateLoader.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -17,7 +18,8 @@
     audio-side state; the host's five audio-side calls (prepare, release, reset and
     the two processing calls) never overlap, so they share that state without locks.
 */
-class SelvarinAudioProcessor final : public juce::AudioProcessor
+class SelvarinAudioProcessor final : public juce::AudioProcessor,
+                                     public selvarin::StateLoader
 {
 public:
     SelvarinAudioProcessor();
@@ -49,6 +51,7 @@ public:
 
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+    bool loadState (const void* data, int sizeInBytes) override;
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
