@@ -14,9 +14,8 @@ namespace
 TEST (RawHostBasics, ProcessesAStereoBlockAndRoundTripsItsState)
 {
     RAWHOST_IN_CHILD ({
-        auto plugin = rawhost::Plugin::loadOrFail();
+        auto plugin = rawhost::Plugin::loadStartedOrFail (48000.0, 512);
         ASSERT_NE (plugin, nullptr);
-        ASSERT_TRUE (plugin->start (48000.0, 512));
 
         auto block = rawhost::AudioBlock::stereo (512);
         block.fillInputs (0.5f);

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <thread>
 
 #include <sys/wait.h>
@@ -18,7 +19,8 @@ std::string ChildResult::describe() const
         return "the child did not finish in time and was killed";
     if (exited)
         return exitCode == 0 ? "the child passed"
-                             : "the child exited with code " + std::to_string (exitCode) + " (a check failed or a sanitizer reported)";
+                             : exitCode == 2 ? "the child threw an exception"
+                                             : "the child exited with code " + std::to_string (exitCode) + " (a check failed or a sanitizer reported)";
     return "the child was killed by signal " + std::to_string (signal) + " (" + strsignal (signal) + ")";
 }
 
@@ -39,12 +41,28 @@ ChildResult runInChild (const std::function<void()>& body, std::chrono::seconds 
     if (pid == 0)
     {
         const auto failedBefore = ::testing::Test::HasFailure();
-        body();
-        const auto failed = ::testing::Test::HasFailure() && ! failedBefore;
+        int code = 0;
+        // An exception must end the child here: let through, the test framework would
+        // catch it and go on to run the parent's remaining tests in the child.
+        try
+        {
+            body();
+            code = ::testing::Test::HasFailure() && ! failedBefore ? 1 : 0;
+        }
+        catch (const std::exception& e)
+        {
+            std::fprintf (stderr, "the child threw: %s\n", e.what());
+            code = 2;
+        }
+        catch (...)
+        {
+            std::fprintf (stderr, "the child threw an exception of an unknown type\n");
+            code = 2;
+        }
         std::fflush (stdout);
         std::fflush (stderr);
         // No exit handlers: they belong to the parent's test program.
-        _exit (failed ? 1 : 0);
+        _exit (code);
     }
 
     // A loaded machine may take long; only a hung child is killed.

@@ -20,7 +20,8 @@ struct ChildResult
 
 /** Runs body in a forked child and waits for it (at most timeout, then kills it).
     The child ends with exit code 0 when body returns without a GoogleTest failure,
-    1 when it records one (the failures are printed by the child); a crash, an abort
+    1 when it records one (the failures are printed by the child), 2 when body
+    throws; a crash, an abort
     or a sanitizer report ends it otherwise. The caller's process never loads the
     module, so it stays single-threaded and survives whatever the child does. */
 ChildResult runInChild (const std::function<void()>& body,

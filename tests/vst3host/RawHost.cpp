@@ -158,6 +158,17 @@ std::unique_ptr<Plugin> Plugin::loadOrFail()
     return plugin;
 }
 
+std::unique_ptr<Plugin> Plugin::loadStartedOrFail (double sampleRate, int32 maxBlock)
+{
+    auto plugin = loadOrFail();
+    if (plugin != nullptr && ! plugin->start (sampleRate, maxBlock))
+    {
+        ADD_FAILURE() << "setupProcessing or setActive refused " << sampleRate << " Hz, " << maxBlock << " samples";
+        return nullptr;
+    }
+    return plugin;
+}
+
 Plugin::~Plugin()
 {
     stop();

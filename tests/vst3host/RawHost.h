@@ -27,6 +27,8 @@ public:
     static std::unique_ptr<Plugin> load (const std::string& path, std::string& error);
     /** load (modulePath()), failing the current test on error. */
     static std::unique_ptr<Plugin> loadOrFail();
+    /** loadOrFail, then start: ready for blocks, or nullptr and a failed test. */
+    static std::unique_ptr<Plugin> loadStartedOrFail (double sampleRate = 48000.0, Steinberg::int32 maxBlock = 512);
     ~Plugin();
 
     Steinberg::Vst::IComponent& component() { return *componentPtr; }
