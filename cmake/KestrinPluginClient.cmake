@@ -19,9 +19,10 @@
 #
 # vst3-process-boundary.patch: the client trusted every figure a host hands to the
 # audio processor. The patch checks a block once, at the start: a negative length, a
-# sample size other than the one set up, a bus count without its array, more buses
-# than the processor has or a bus with more channels than its layout (or fewer than
-# none) make the block silence, its outputs cleared as far as they can be addressed.
+# sample size other than the one set up, a bus count without its array or a bus with
+# more channels than its layout (or fewer than none) make the block silence, its
+# outputs cleared as far as they can be addressed; buses beyond the processor's own
+# are left out of the block.
 # setupProcessing refuses a block size that is not positive and prepares for at most
 # 2^18 samples (longer blocks go in slices); setBusArrangements refuses counts without
 # arrays.

@@ -108,8 +108,12 @@ const BlockCase blockCases[] = {
     { "OutputChannelsIntMax", { 2 }, { 2 }, 512, [] (auto& b) { b.outputs[0].numChannels = INT_MAX; }, Outputs::silent },
     { "ChannelSumWrapsInALongBlock", { 2, 2 }, { 2 }, 1024, [] (auto& b) { b.inputs[0].numChannels = INT_MAX; }, Outputs::silent },
     { "MoreChannelsThanTheLayout", { 8 }, { 8 }, 512, asIs, Outputs::silent },
-    { "MoreBusesThanDeclared", { 2, 2, 2 }, { 2, 2, 2 }, 512, asIs, Outputs::silent },
-    { "MoreBusesThanDeclaredInALongBlock", { 2, 2, 2 }, { 2, 2, 2 }, 4096, asIs, Outputs::silent },
+    // Buses beyond the processor's one are left out, whatever they hold.
+    { "MoreBusesThanDeclared", { 2, 2, 2 }, { 2, 2, 2 }, 512, asIs, Outputs::processed },
+    { "MoreBusesThanDeclaredInALongBlock", { 2, 2, 2 }, { 2, 2, 2 }, 4096, asIs, Outputs::processed },
+    { "AbsurdExtraBuses", { 2, 2 }, { 2, 2 }, 2048, [] (auto& b) { b.inputs[1].numChannels = INT_MAX; b.outputs[1].numChannels = -5;
+                                                                   b.data.numInputs = INT_MAX; b.data.numOutputs = INT_MAX; }, Outputs::processed },
+    { "ExtraBusesWithoutTables", { 2, 2 }, { 2, 2 }, 512, [] (auto& b) { b.inputs[1].channelBuffers32 = nullptr; b.outputs[1].channelBuffers32 = nullptr; }, Outputs::processed },
     { "FewerChannelsThanTheLayout", { 1 }, { 1 }, 512, asIs, Outputs::written },
     { "NoBusesAtAll", {}, {}, 512, asIs, Outputs::untouched },
     { "InputChannelTableNull", { 2 }, { 2 }, 512, [] (auto& b) { b.inputs[0].channelBuffers32 = nullptr; }, Outputs::written },
