@@ -25,7 +25,18 @@
 #
 # vst3-oversized-blocks.patch: the VST3 client copies each block into scratch buffers
 # sized for the block size the host announced; a host that hands over a longer block
-# overruns them. The patch processes such a block in slices of the announced size.
+# overruns them. The patch processes such a block in slices of the announced size
+# (with silence when no positive size was announced, and channel counts summed wide).
+#
+# vst3-process-boundary.patch: the client trusted every figure a host hands to the
+# audio processor. The patch checks a block once, at the start: a negative length, a
+# sample size other than the one set up, a bus count without its array or a bus with
+# more channels than its layout (or fewer than none) make the block silence, its
+# outputs cleared as far as they can be addressed; buses beyond the processor's own
+# are left out of the block.
+# setupProcessing refuses a block size that is not positive and prepares for at most
+# 2^18 samples (longer blocks go in slices); setBusArrangements refuses counts without
+# arrays.
 #
 # vst3-program-change-reports-values.patch: a program the host selects through the
 # client's "Program" parameter arrives on the host's UI thread, which is not the client's
