@@ -428,7 +428,8 @@ TEST_F (SavedState, ProcessorFrameLimitsAndEffects)
         ASSERT_TRUE (processor.history.undoLatest()); // one entry on each stack, program 10 current
         const auto counter = processor.changeCounter.load();
 
-        processor.setStateInformation (c.data, c.size);
+        // The plug-in client loads through loadState, which says whether the state was taken.
+        EXPECT_EQ (processor.loadState (c.data, c.size), c.loads) << c.name;
 
         EXPECT_EQ (processor.getCurrentProgram(), c.loads ? 5 : 10) << c.name;
         EXPECT_EQ (processor.changeCounter.load(), counter + (c.loads ? 1u : 0u)) << c.name;
@@ -504,6 +505,7 @@ TEST_F (SavedState, MalformedBlocksAreIgnoredSafely)
         const auto before = snapshot();
         const auto counter = processor.changeCounter.load();
         EXPECT_NO_THROW (processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()))) << name;
+        EXPECT_FALSE (processor.loadState (block.getData(), static_cast<int> (block.getSize()))) << name;
         expectSameBits (snapshot(), before, name);
         EXPECT_EQ (processor.changeCounter.load(), counter) << name;
     }
