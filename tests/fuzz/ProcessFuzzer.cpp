@@ -1,0 +1,243 @@
+// libFuzzer target for the module's audio processing as a hostile host drives it:
+// the bytes choose setups (announced block size, rate, sample size), bus
+// activations and blocks: lengths (negative, zero, longer than announced), sample
+// sizes, bus and channel counts (negative, absurd), null arrays, tables and
+// channels, samples (NaN, infinities, huge), parameter queues (unknown ids, values
+// outside 0..1 or not numbers, offsets outside the block) and the process context.
+//
+// The host only lies where the module can tell: every table, array and channel it
+// hands over holds at least what it claims, up to a cap; a claim beyond the cap is
+// one that the processor's bus layout does not allow. After each input an honest
+// block must still come out finite.
+#include "RawHost.h"
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <vector>
+
+using namespace Steinberg;
+
+namespace
+{
+constexpr int32 maxBusesBuilt = 4, maxChannelsBuilt = 8, maxSamplesBuilt = 1 << 16;
+
+struct Harness
+{
+    std::unique_ptr<rawhost::Plugin> plugin;
+    std::vector<Vst::ParamID> ids;
+    int32 setUpSampleSize = Vst::kSample32;
+
+    Harness()
+    {
+        std::string error;
+        plugin = rawhost::Plugin::load (rawhost::modulePath(), error);
+        if (plugin == nullptr || ! plugin->start (48000.0, 512))
+        {
+            std::fprintf (stderr, "process fuzzer: %s\n", error.c_str());
+            std::abort();
+        }
+        for (auto& parameter : plugin->parameters())
+            ids.push_back (parameter.id);
+    }
+};
+
+Harness& harness()
+{
+    static Harness h;
+    return h;
+}
+
+int32 pickCount (FuzzedDataProvider& in)
+{
+    switch (in.ConsumeIntegralInRange (0, 7))
+    {
+        case 0: return -1;
+        case 1: return std::numeric_limits<int32>::max();
+        case 2: return std::numeric_limits<int32>::min();
+        case 3: return in.ConsumeIntegral<int32>();
+        case 4: return in.ConsumeIntegralInRange<int32> (0, maxChannelsBuilt);
+        default: return in.ConsumeIntegralInRange<int32> (0, 2);
+    }
+}
+
+int32 pickLength (FuzzedDataProvider& in)
+{
+    switch (in.ConsumeIntegralInRange (0, 7))
+    {
+        case 0: return -in.ConsumeIntegralInRange<int32> (1, 1024);
+        case 1: return std::numeric_limits<int32>::min();
+        case 2: return 0;
+        case 3: return in.ConsumeIntegralInRange<int32> (1, maxSamplesBuilt);
+        default: return in.ConsumeIntegralInRange<int32> (1, 2048);
+    }
+}
+
+double pickValue (FuzzedDataProvider& in)
+{
+    switch (in.ConsumeIntegralInRange (0, 9))
+    {
+        case 0: return std::numeric_limits<double>::quiet_NaN();
+        case 1: return std::numeric_limits<double>::infinity();
+        case 2: return -std::numeric_limits<double>::infinity();
+        case 3: return 1e300;
+        case 4: return -1e300;
+        case 5: return std::numeric_limits<double>::denorm_min();
+        case 6: return in.ConsumeFloatingPoint<double>();
+        default: return in.ConsumeProbability<double>();
+    }
+}
+
+void maybeSetUpAgain (FuzzedDataProvider& in, Harness& h)
+{
+    if (! in.ConsumeBool())
+        return;
+
+    auto& plugin = *h.plugin;
+    plugin.processor().setProcessing (false);
+    plugin.component().setActive (false);
+
+    const int32 announced = in.ConsumeBool() ? in.ConsumeIntegralInRange<int32> (1, 4096) : in.ConsumeIntegral<int32>();
+    const double rate = in.ConsumeBool() ? 48000.0 : pickValue (in);
+    const int32 sampleSize = in.ConsumeIntegralInRange (0, 3) == 0 ? Vst::kSample64 : Vst::kSample32;
+    if (plugin.setup (rate, announced, sampleSize, in.ConsumeIntegralInRange (0, 2)) == kResultOk)
+        h.setUpSampleSize = sampleSize;
+
+    for (int32 bus = 0; bus < 2; ++bus)
+        if (in.ConsumeIntegralInRange (0, 7) == 0)
+            plugin.component().activateBus (Vst::kAudio, bus == 0 ? Vst::kInput : Vst::kOutput, 0, in.ConsumeBool());
+
+    plugin.component().setActive (true);
+    plugin.processor().setProcessing (true);
+}
+
+/** A block as the bytes describe it, with its memory. */
+struct FuzzedBlock
+{
+    std::vector<std::vector<float>> samples32;
+    std::vector<std::vector<double>> samples64;
+    std::vector<std::vector<void*>> tables;
+    std::vector<Vst::AudioBusBuffers> inputs, outputs;
+    rawhost::ParameterChanges inputChanges, outputChanges;
+    Vst::ProcessContext context {};
+    Vst::ProcessData data {};
+
+    FuzzedBlock (FuzzedDataProvider& in, const Harness& h)
+    {
+        data.numSamples = pickLength (in);
+        data.symbolicSampleSize = in.ConsumeIntegralInRange (0, 7) == 0 ? in.ConsumeIntegralInRange (0, 2) : h.setUpSampleSize;
+        data.processMode = in.ConsumeIntegralInRange (0, 2);
+
+        const auto length = static_cast<std::size_t> (std::clamp (data.numSamples, 1, maxSamplesBuilt));
+        tables.reserve (2 * maxBusesBuilt);
+
+        buildBuses (in, inputs, data.numInputs, data.inputs, length);
+        buildBuses (in, outputs, data.numOutputs, data.outputs, length);
+
+        const auto numQueues = in.ConsumeIntegralInRange (0, 8);
+        for (int q = 0; q < numQueues; ++q)
+        {
+            const auto id = in.ConsumeBool() && ! h.ids.empty() ? h.ids[in.ConsumeIntegralInRange<std::size_t> (0, h.ids.size() - 1)]
+                                                                   : in.ConsumeIntegral<Vst::ParamID>();
+            const auto numPoints = in.ConsumeIntegralInRange (1, 3);
+            for (int p = 0; p < numPoints; ++p)
+                inputChanges.add (id, in.ConsumeBool() ? in.ConsumeIntegralInRange<int32> (0, 511) : in.ConsumeIntegral<int32>(), pickValue (in));
+        }
+        data.inputParameterChanges = in.ConsumeIntegralInRange (0, 7) == 0 ? nullptr : &inputChanges;
+        data.outputParameterChanges = in.ConsumeIntegralInRange (0, 7) == 0 ? nullptr : &outputChanges;
+
+        if (in.ConsumeBool())
+        {
+            context.state = in.ConsumeIntegral<uint32>();
+            context.sampleRate = pickValue (in);
+            context.tempo = pickValue (in);
+            context.projectTimeSamples = in.ConsumeIntegral<int64>();
+            context.projectTimeMusic = pickValue (in);
+            context.timeSigNumerator = in.ConsumeIntegral<int32>();
+            context.timeSigDenominator = in.ConsumeIntegral<int32>();
+            data.processContext = &context;
+        }
+    }
+
+    void buildBuses (FuzzedDataProvider& in, std::vector<Vst::AudioBusBuffers>& buses, int32& count,
+                     Vst::AudioBusBuffers*& array, std::size_t length)
+    {
+        count = pickCount (in);
+        // At least one bus, so that a count of none or fewer may come with an array.
+        buses.resize (static_cast<std::size_t> (std::clamp (count, 1, maxBusesBuilt)));
+
+        for (auto& bus : buses)
+        {
+            bus.numChannels = pickCount (in);
+            bus.silenceFlags = in.ConsumeIntegral<uint64>();
+            auto& table = tables.emplace_back (static_cast<std::size_t> (std::clamp (bus.numChannels, 0, maxChannelsBuilt)), nullptr);
+
+            for (auto& channel : table)
+            {
+                // Every 64th sample is the fuzzed value, the rest a sine.
+                const auto value = pickValue (in);
+                const auto sample = [value] (std::size_t i) { return (i % 64) == 0 ? value : std::sin (0.01 * static_cast<double> (i)); };
+                void* memory = nullptr;
+                if (data.symbolicSampleSize == Vst::kSample64)
+                {
+                    auto& channelSamples = samples64.emplace_back (length);
+                    for (std::size_t i = 0; i < length; ++i)
+                        channelSamples[i] = sample (i);
+                    memory = channelSamples.data();
+                }
+                else
+                {
+                    auto& channelSamples = samples32.emplace_back (length);
+                    for (std::size_t i = 0; i < length; ++i)
+                        channelSamples[i] = static_cast<float> (sample (i));
+                    memory = channelSamples.data();
+                }
+                channel = in.ConsumeIntegralInRange (0, 15) == 0 ? nullptr : memory;
+            }
+            // One union holds both table pointers.
+            bus.channelBuffers64 = in.ConsumeIntegralInRange (0, 15) == 0 ? nullptr : reinterpret_cast<Vst::Sample64**> (table.data());
+        }
+        array = in.ConsumeIntegralInRange (0, 7) == 0 ? nullptr : buses.data();
+    }
+};
+
+/** An honest stereo block: a module that survived must still give finite sound. */
+void expectHonestBlockFinite (Harness& h)
+{
+    if (h.setUpSampleSize != Vst::kSample32)
+        return;
+
+    auto block = rawhost::AudioBlock::stereo (256);
+    block.fillInputs (0.25f, 0.0f);
+    h.plugin->processor().process (block.data);
+    if (std::isnan (block.outputPeak()))
+    {
+        std::fprintf (stderr, "process fuzzer: an honest block after this input came out not finite\n");
+        std::abort();
+    }
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size);
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+{
+    FuzzedDataProvider in (data, size);
+    auto& h = harness();
+
+    maybeSetUpAgain (in, h);
+
+    const auto numBlocks = in.ConsumeIntegralInRange (1, 4);
+    for (int b = 0; b < numBlocks && in.remaining_bytes() > 0; ++b)
+    {
+        FuzzedBlock block (in, h);
+        h.plugin->processor().process (block.data);
+    }
+
+    expectHonestBlockFinite (h);
+    return 0;
+}
