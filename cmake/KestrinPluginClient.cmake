@@ -3,8 +3,9 @@
 # modules with the patches under cmake/juce applied (each patch names its module as
 # the first part of its paths); everything else comes from Debian's JUCE as it is.
 # The copies live in the build tree and are made again whenever a patch changes.
-# The GUI module is compiled into the plug-in's shared code, so the module and every
-# test that links the shared code get the patched one.
+# Every target that compiles the GUI module compiles the patched copy: the plug-in's
+# shared code (so the module and every editor test that links it) and the hosting
+# helper of the tests and tools.
 #
 # vst3-private-state-bounds.patch: the VST3 client appends a private section to every
 # saved state and, on load, takes that section's size from the blob without checking
