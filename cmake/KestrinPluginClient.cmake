@@ -1,7 +1,11 @@
 # kestrin_use_patched_plugin_client(<plug-in target>), after juce_add_plugin:
-# the plug-in is built against a copy of the framework's plug-in client module with
-# the patches under cmake/juce applied; everything else comes from Debian's JUCE as
-# it is. The copy lives in the build tree and is made again whenever a patch changes.
+# the plug-in is built against copies of the framework's plug-in client and GUI
+# modules with the patches under cmake/juce applied (each patch names its module as
+# the first part of its paths); everything else comes from Debian's JUCE as it is.
+# The copies live in the build tree and are made again whenever a patch changes.
+# Every target that compiles the GUI module compiles the patched copy: the plug-in's
+# shared code (so the module and every editor test that links it) and the hosting
+# helper of the tests and tools.
 #
 # vst3-controller-finite-values.patch: the edit controller kept whatever double a host
 # set (NaN, or for the Program parameter also values outside 0..1, which it then turned
@@ -61,10 +65,20 @@
 # the start of its buffer, so a stream handing over less than asked per read lost the
 # state. The patch reads on behind what came until the stream is exhausted or the size
 # is reached.
+#
+# gui-focus-follows-click.patch: when a window gets the system's input focus back, the
+# peer hands the keyboard focus to the component that had it when the window lost it.
+# A click into the window asks for the system focus itself and moves the keyboard focus
+# to the clicked control before that focus-in event arrives (always without a window
+# manager, and in hosts such as Ardour), so keys went to the old control while the
+# clicked one showed the focus ring. The patch leaves a focus that is already inside
+# the window where it is.
 
 function(kestrin_use_patched_plugin_client plugin_target)
-    set(module "juce_audio_plugin_client")
-    set(source "${JUCE_MODULES_DIR}/${module}")
+    # Each patched module and the framework target that compiles its sources.
+    set(modules juce_audio_plugin_client juce_gui_basics)
+    set(juce_audio_plugin_client_target juce_audio_plugin_client_VST3)
+    set(juce_gui_basics_target juce_gui_basics)
     set(copy "${CMAKE_BINARY_DIR}/juce-patched")
     file(GLOB patches CONFIGURE_DEPENDS "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/juce/*.patch")
     list(SORT patches)
@@ -83,29 +97,48 @@ function(kestrin_use_patched_plugin_client plugin_target)
         file(READ "${stamp}" applied)
     endif()
 
-    if(NOT applied STREQUAL fingerprint OR NOT EXISTS "${copy}/${module}")
+    set(complete TRUE)
+    foreach(module IN LISTS modules)
+        if(NOT EXISTS "${copy}/${module}")
+            set(complete FALSE)
+        endif()
+    endforeach()
+
+    if(NOT applied STREQUAL fingerprint OR NOT complete)
         find_program(KESTRIN_PATCH_TOOL patch REQUIRED)
         file(REMOVE_RECURSE "${copy}")
-        file(COPY "${source}" DESTINATION "${copy}")
+        foreach(module IN LISTS modules)
+            file(COPY "${JUCE_MODULES_DIR}/${module}" DESTINATION "${copy}")
+        endforeach()
         foreach(p IN LISTS patches)
             execute_process(
                 COMMAND "${KESTRIN_PATCH_TOOL}" -p0 --forward --batch --quiet -i "${p}"
                 WORKING_DIRECTORY "${copy}"
                 RESULT_VARIABLE rc)
             if(NOT rc EQUAL 0)
-                message(FATAL_ERROR "${p} does not apply to ${source}")
+                message(FATAL_ERROR "${p} does not apply to the modules under ${JUCE_MODULES_DIR}")
             endif()
+        endforeach()
+        # The copies keep the framework's old file times; a file that a dropped or
+        # changed patch puts back must still count as newer than its objects.
+        file(GLOB_RECURSE copied "${copy}/*")
+        foreach(f IN LISTS copied)
+            file(TOUCH_NOCREATE "${f}")
         endforeach()
         file(WRITE "${stamp}" "${fingerprint}")
     endif()
 
-    # The VST3 wrapper target compiles its sources from the copy.
-    get_target_property(sources juce_audio_plugin_client_VST3 INTERFACE_SOURCES)
-    list(TRANSFORM sources REPLACE "^${source}/" "${copy}/${module}/" OUTPUT_VARIABLE patched)
-    if(patched STREQUAL sources)
-        message(FATAL_ERROR "The VST3 wrapper's sources are not under ${source}")
-    endif()
-    set_property(TARGET juce_audio_plugin_client_VST3 PROPERTY INTERFACE_SOURCES "${patched}")
+    # The VST3 wrapper target and the GUI module compile their sources from the copies.
+    foreach(module IN LISTS modules)
+        set(source "${JUCE_MODULES_DIR}/${module}")
+        set(target "${${module}_target}")
+        get_target_property(sources ${target} INTERFACE_SOURCES)
+        list(TRANSFORM sources REPLACE "^${source}/" "${copy}/${module}/" OUTPUT_VARIABLE patched)
+        if(patched STREQUAL sources)
+            message(FATAL_ERROR "The sources of ${target} are not under ${source}")
+        endif()
+        set_property(TARGET ${target} PROPERTY INTERFACE_SOURCES "${patched}")
+    endforeach()
 
     # Headers the client includes by module path must come from the copy too, or a
     # compiler that tells files apart by path (clang) sees some of them twice.

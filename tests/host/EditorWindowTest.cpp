@@ -1,9 +1,7 @@
 // The editor in a real window: the built bundle hosted through the framework's
 // own VST3 hosting, its editor shown on an X display (Xvfb in CI) while an audio
 // thread keeps processing. What the plug-in draws is read back from the screen.
-#include "HostTestGlobals.h"
-#include "HostedPlugin.h"
-#include "ScreenCapture.h"
+#include "EditorWindowRig.h"
 
 #include <gtest/gtest.h>
 
@@ -15,13 +13,15 @@
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
+using kestrin::hosting::blockSize;
+using kestrin::hosting::captureWhen;
+using kestrin::hosting::inputColour;
+using kestrin::hosting::panelDrawnAt;
+using kestrin::hosting::pump;
+using kestrin::hosting::sampleRate;
+using kestrin::hosting::save;
+using kestrin::hosting::ShownEditor;
 
-// The theme's background, panel and input colours, as the X server shows them.
-const juce::Colour background { 0xff202223 };
-const juce::Colour panel { 0xff292c2d };
-const juce::Colour inputColour { 0xff78bacc };
 
 /** Runs blocks back to back, as a host's audio thread does, with an amplitude-modulated sine. */
 class AudioThread
@@ -72,46 +72,6 @@ private:
     std::thread thread;
 };
 
-void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
-
-/** The hosted editor, on the desktop at the screen's top-left corner, without decorations. */
-struct ShownEditor
-{
-    explicit ShownEditor (juce::AudioPluginInstance& p) : editor (p.createEditorIfNeeded())
-    {
-        if (editor != nullptr)
-        {
-            editor->setTopLeftPosition (0, 0);
-            editor->addToDesktop (0);
-            editor->setVisible (true);
-        }
-    }
-
-    // Deleted directly: the hosting window detaches the plug-in's view itself.
-    // The framework's window embedding posts callbacks that keep a plain pointer
-    // to the embedding component; let pending ones run while it still exists.
-    ~ShownEditor()
-    {
-        pump (100);
-        delete editor;
-    }
-
-    juce::Image capture() const { return kestrin::hosting::captureScreen (editor->getScreenBounds()); }
-
-    juce::AudioProcessorEditor* editor;
-};
-
-void save (const juce::Image& image, const juce::String& name)
-{
-    const juce::File dir (KESTRIN_WINDOW_ARTEFACT_DIR);
-    dir.createDirectory();
-    const auto file = dir.getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    if (out.openedOk())
-        juce::PNGImageFormat().writeImageToStream (image, out);
-}
-
 /** How many pixels of an area differ between two captures. */
 int changedPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
 {
@@ -123,73 +83,24 @@ int changedPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<i
     return changed;
 }
 
-/**
-    Pumps messages and reads the window back until the capture passes the check
-    or the time is up; returns the last capture. A loaded machine may take a few
-    seconds to paint, so every wait is for a condition, never for a fixed time.
-*/
-template <typename Check>
-juce::Image captureWhen (const ShownEditor& shown, Check check, int timeoutMs = 15000)
+/** The hosted plug-in with its audio thread running. */
+struct EditorWindow : kestrin::hosting::HostedEditorTest
 {
-    juce::Image now;
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
-    do
-    {
-        pump (100);
-        now = shown.capture();
-        if (now.isValid() && check (now))
-            break;
-    } while (juce::Time::getMillisecondCounter() < end);
-    return now;
-}
-
-/** The panel's own drawing at a size: the output column stands 20 px from the
-    right edge and reaches down to 34 px above the bottom. */
-bool panelDrawnAt (const juce::Image& image, int w, int h)
-{
-    return image.getWidth() == w && image.getHeight() == h && image.getPixelAt (w - 145, 125) == panel
-           && image.getPixelAt (w - 145, h - 40) == panel && image.getPixelAt (w - 10, 125) == background
-           && image.getPixelAt (w - 145, h - 30) == background;
-}
-
-struct EditorWindow : ::testing::Test
-{
-    kestrin::hosting::HostedPlugin plugin;
     std::unique_ptr<AudioThread> audio;
 
     void SetUp() override
     {
-        if (! kestrin::hosting::displayAvailable())
-        {
-            if (juce::SystemStats::getEnvironmentVariable ("KESTRIN_REQUIRE_DISPLAY", {}) == "1")
-                FAIL() << "no X display: DISPLAY must name a running server";
-            GTEST_SKIP() << "no X display";
-        }
-        ASSERT_TRUE (hostTestBundlePath.isNotEmpty()) << "pass --bundle=<path to Kestrin.vst3>";
-        juce::String error;
-        plugin = kestrin::hosting::loadVst3Bundle (hostTestBundlePath, sampleRate, blockSize, error);
-        ASSERT_NE (plugin.instance, nullptr) << error;
-        ASSERT_TRUE (plugin.instance->hasEditor());
-        plugin.instance->prepareToPlay (sampleRate, blockSize);
-        audio = std::make_unique<AudioThread> (*plugin.instance);
+        HostedEditorTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        audio = std::make_unique<AudioThread> (instance());
     }
 
     void TearDown() override
     {
         if (audio != nullptr)
             audio->stop();
-        if (plugin.instance != nullptr)
-            plugin.instance->releaseResources();
-    }
-
-    juce::AudioPluginInstance& instance() { return *plugin.instance; }
-
-    juce::AudioProcessorParameter* parameterNamed (const juce::String& name)
-    {
-        for (auto* p : instance().getParameters())
-            if (p->getName (1024) == name)
-                return p;
-        return nullptr;
+        HostedEditorTest::TearDown();
     }
 };
 

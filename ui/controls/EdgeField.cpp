@@ -1,5 +1,6 @@
 #include "controls/EdgeField.h"
 
+#include "controls/PanelFocus.h"
 #include "theme/JuceCompat.h"
 
 #include <cmath>
@@ -100,7 +101,8 @@ void EdgeField::commitText()
 void EdgeField::handleEscapeKey()
 {
     showStoredValue();
-    giveAwayKeyboardFocus();
+    // Editing ends, but the keyboard stays with the editor, so Ctrl+Z still undoes.
+    giveFocusToPanel (*this);
 }
 
 void EdgeField::handleFocusLost()

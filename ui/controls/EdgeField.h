@@ -31,7 +31,7 @@ public:
     /** Enter: applies the text when it is one finite number, then shows the stored value. */
     void commitText();
 
-    /** Escape: shows the stored value and gives the focus away. */
+    /** Escape: shows the stored value and hands the focus to the enclosing panel. */
     void handleEscapeKey();
 
     /** Focus lost: shows the stored value; nothing typed is applied. */

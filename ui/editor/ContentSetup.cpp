@@ -8,6 +8,10 @@ SelvarinAudioProcessorEditor::Content::Content (SelvarinAudioProcessor& p)
     : processor (p)
 {
     setLookAndFeel (&theme);
+    // The panel holds the keyboard whenever no control does (after a click on its
+    // background or Escape in an edge field), so the undo shortcuts keep working;
+    // it uses no other key.
+    setWantsKeyboardFocus (true);
 
     setupKnob (inputGainSlider, "input", false, Theme::input);
     setupKnob (outputGainSlider, "output", false, Theme::output);
@@ -33,6 +37,9 @@ SelvarinAudioProcessorEditor::Content::Content (SelvarinAudioProcessor& p)
     addAndMakeVisible (presetBox);
 
     presetBox.setName ("Factory preset");
+    // Arrow keys on a focused box would load the neighbouring programs at once and
+    // Return would open its menu; a click on it hands the keyboard to the panel.
+    presetBox.setWantsKeyboardFocus (false);
     for (int i = 0; i < processor.getNumPrograms(); ++i)
         presetBox.addItem (processor.getProgramName (i), i + 1);
     presetBox.setSelectedId (processor.getCurrentProgram() + 1, juce::dontSendNotification);
@@ -141,6 +148,7 @@ void SelvarinAudioProcessorEditor::Content::setupCommandButton (juce::TextButton
     button.setName (text);
     // Clicking leaves the keyboard focus where it was, so shortcuts keep working.
     button.setWantsKeyboardFocus (false);
+    button.setMouseClickGrabsKeyboardFocus (false);
     button.setColour (juce::TextButton::buttonColourId, Theme::panel);
     button.setColour (juce::TextButton::textColourOffId, Theme::ink);
     button.onClick = std::move (onClick);

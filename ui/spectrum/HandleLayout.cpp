@@ -2,6 +2,7 @@
 // plot, band handles at their ideal points or the cheapest free grid point.
 #include "spectrum/SpectrumComponent.h"
 
+#include "controls/PanelFocus.h"
 #include "theme/Theme.h"
 
 #include <algorithm>
@@ -54,6 +55,15 @@ void SpectrumComponent::createHandles()
                                                         edge, (std::size_t) j, colour);
         addAndMakeVisible (*handles[(size_t) j]);
     }
+
+    // The framework would hand a click on the plot to the first handle, whose arrow
+    // keys move a value the user never picked; mouseDown gives it to the panel.
+    setMouseClickGrabsKeyboardFocus (false);
+}
+
+void SpectrumComponent::mouseDown (const juce::MouseEvent&)
+{
+    giveFocusToPanel (*this);
 }
 
 void SpectrumComponent::resized()

@@ -44,6 +44,9 @@ public:
         bool hitTest (int x, int y) override;
         void paint (juce::Graphics& g) override;
         bool keyPressed (const juce::KeyPress& key) override;
+        /** The outline is thicker while the handle has the keyboard: redraw when that changes. */
+        void focusGained (FocusChangeType cause) override;
+        void focusLost (FocusChangeType cause) override;
 
     private:
         /** Writes a new physical value: edges through the half-octave rule, gains snapped to their range. */
@@ -80,6 +83,8 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    /** A click on the plot, not on a handle: the keyboard goes to the enclosing panel. */
+    void mouseDown (const juce::MouseEvent& e) override;
 
     /** The plot: the local bounds less 44 px left and right, 57 px at the top and 28 px at the bottom. */
     juce::Rectangle<float> getPlotArea() const;

@@ -1,0 +1,84 @@
+#include "XInput.h"
+
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace kestrin::hosting
+{
+XInput::XInput() : display (XOpenDisplay (nullptr))
+{
+    if (display == nullptr)
+        return;
+
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    hasXTest = XTestQueryExtension (display, &eventBase, &errorBase, &major, &minor) != 0;
+
+    // Far from where the editor is shown, so it never covers what the tests click.
+    const auto screen = DefaultScreen (display);
+    other = XCreateSimpleWindow (display, RootWindow (display, screen), DisplayWidth (display, screen) - 60,
+                                 DisplayHeight (display, screen) - 60, 40, 40, 0, 0, 0);
+    XMapWindow (display, other);
+    XSync (display, False);
+}
+
+XInput::~XInput()
+{
+    if (display == nullptr)
+        return;
+    if (other != 0)
+        XDestroyWindow (display, other);
+    XCloseDisplay (display);
+}
+
+void XInput::flush() { XSync (display, False); }
+
+void XInput::focusOtherWindow()
+{
+    // Mapping is asynchronous without a window manager; focus can only go to a
+    // viewable window.
+    for (int i = 0; i < 500; ++i)
+    {
+        XWindowAttributes attributes {};
+        if (XGetWindowAttributes (display, other, &attributes) != 0 && attributes.map_state == IsViewable)
+            break;
+        juce::Thread::sleep (10);
+    }
+    XSetInputFocus (display, other, RevertToParent, CurrentTime);
+    flush();
+}
+
+bool XInput::otherWindowHasFocus() const
+{
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus (display, &focus, &revert);
+    return focus == other;
+}
+
+void XInput::click (int x, int y)
+{
+    XTestFakeMotionEvent (display, DefaultScreen (display), x, y, CurrentTime);
+    XTestFakeButtonEvent (display, 1, True, CurrentTime);
+    XTestFakeButtonEvent (display, 1, False, CurrentTime);
+    flush();
+}
+
+void XInput::key (unsigned long keysym, const std::vector<unsigned long>& modifiers)
+{
+    for (const auto m : modifiers)
+        XTestFakeKeyEvent (display, XKeysymToKeycode (display, m), True, CurrentTime);
+    const auto code = XKeysymToKeycode (display, keysym);
+    XTestFakeKeyEvent (display, code, True, CurrentTime);
+    XTestFakeKeyEvent (display, code, False, CurrentTime);
+    for (auto m = modifiers.rbegin(); m != modifiers.rend(); ++m)
+        XTestFakeKeyEvent (display, XKeysymToKeycode (display, *m), False, CurrentTime);
+    flush();
+}
+
+void XInput::type (const juce::String& text)
+{
+    // Latin-1 characters are their own keysyms; the point is XK_period.
+    for (const auto c : text)
+        key (c == '.' ? XK_period : static_cast<unsigned long> (c));
+}
+} // namespace kestrin::hosting
