@@ -7,7 +7,7 @@ KESTRIN_PACKAGES=(
     juce-modules-source cmake ninja-build pkg-config g++ libgtest-dev libxsimd-dev patch
     fonts-dejavu-core fontconfig-config
     clang libclang-rt-14-dev
-    xvfb xauth x11-utils libx11-dev
+    xvfb xauth x11-utils libx11-dev libxtst-dev
 )
 
 # Only the DAW session test (tests/daw) needs these: Ardour 7 and its Lua session tool.
