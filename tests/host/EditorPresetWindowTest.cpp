@@ -127,6 +127,9 @@ struct EditorPresetWindow : ::testing::Test
     {
         const int windows = input.viewableTopLevelWindows();
         input.click (presetBox());
+        // Off the popup, but still over the plug-in: a pointer resting on an item
+        // highlights it after a while, and the arrow key would start from there.
+        input.moveTo (editor->getScreenPosition() + juce::Point<int> (100, 300));
         if (! waitFor ([&] { return input.viewableTopLevelWindows() > windows; }))
             return false;
         input.tapKey (down ? XK_Down : XK_Up);

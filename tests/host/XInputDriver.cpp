@@ -17,6 +17,12 @@ XInputDriver::~XInputDriver()
         XCloseDisplay (display);
 }
 
+void XInputDriver::moveTo (juce::Point<int> screenPosition)
+{
+    XTestFakeMotionEvent (display, -1, screenPosition.x, screenPosition.y, CurrentTime);
+    XFlush (display);
+}
+
 void XInputDriver::click (juce::Point<int> screenPosition)
 {
     XTestFakeMotionEvent (display, -1, screenPosition.x, screenPosition.y, CurrentTime);

@@ -23,6 +23,9 @@ public:
     /** True when the display is open and offers XTest. */
     bool isAvailable() const noexcept { return available; }
 
+    /** Moves the pointer to a screen position. */
+    void moveTo (juce::Point<int> screenPosition);
+
     /** Moves the pointer to a screen position and clicks the left button there. */
     void click (juce::Point<int> screenPosition);
 
