@@ -182,6 +182,9 @@ void EditHistory::applyEntry (const ParameterSnapshot& side, const Entry& entry)
     for (std::size_t i = 0; i < numParameters; ++i)
         if (mask[i])
             params.params[i]->endChangeGesture();
+
+    if (programChanged)
+        owner.reportProgramChangeToHost();
 }
 
 juce::String EditHistory::describeEntry (const Entry& entry) const

@@ -78,8 +78,9 @@ public:
     /**
         Writes side's masked values bit for bit (and its program index when the entry
         changed the program) with one store update, inside change gestures that the
-        recorder ignores, and tells the framework's listeners. The editor passes
-        entry.before to undo and entry.after to redo.
+        recorder ignores, and tells the framework's listeners; when the program
+        changed it tells the host too. The editor passes entry.before to undo and
+        entry.after to redo (message thread only).
     */
     void applyEntry (const ParameterSnapshot& side, const Entry& entry);
 

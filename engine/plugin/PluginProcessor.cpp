@@ -180,6 +180,14 @@ void SelvarinAudioProcessor::loadFactoryProgram (int index)
 
     params.applyProgram (selvarin::factoryPrograms[index].settings, true, index);
     ++changeCounter;
+    reportProgramChangeToHost();
+}
+
+void SelvarinAudioProcessor::reportProgramChangeToHost()
+{
+    // The host learns of its own program changes; one made inside the plug-in it
+    // only sees when told, or it keeps showing and saving the previous program.
+    updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
 }
 
 const juce::String SelvarinAudioProcessor::getProgramName (int index)

@@ -55,8 +55,15 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    /** The editor's preset box: applies a program as one undoable gesture. */
+    /** The editor's preset box: applies a program as one undoable gesture and tells the host. */
     void loadFactoryProgram (int index);
+
+    /**
+        Tells the host that the current program changed from inside the plug-in (a
+        preset pick, or undo or redo of one). Message thread only: hosts take it
+        as a change of their program parameter.
+    */
+    void reportProgramChangeToHost();
 
     selvarin::Parameters params;
     /** Undo and redo of the parameter gestures; the host's program and state calls clear it. */

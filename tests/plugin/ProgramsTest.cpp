@@ -106,3 +106,71 @@ TEST (Programs, ApplyProgramSanitisesTheRecord)
     EXPECT_EQ (snap.value[3], 0.0f) << "solo band -1 means all bands";
     EXPECT_EQ (snap.programIndex, 12) << "a negative index keeps the current one";
 }
+
+namespace
+{
+/** The program a host would read at each program-changed report, in order. */
+struct HostDisplayLog final : juce::AudioProcessorListener
+{
+    explicit HostDisplayLog (SelvarinAudioProcessor& p) : processor (p) { processor.addListener (this); }
+    ~HostDisplayLog() override { processor.removeListener (this); }
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        if (details.programChanged)
+            programs.push_back (processor.getCurrentProgram());
+    }
+
+    SelvarinAudioProcessor& processor;
+    std::vector<int> programs;
+};
+} // namespace
+
+TEST (Programs, TheHostIsToldOfProgramChangesMadeInsideThePlugin)
+{
+    // Each step runs on a processor whose history holds a pick of 7 then 9 (one
+    // undone when undone is set); the host must see what became current.
+    enum class Step { pick12, pickInvalid, hostSelects3, undoPick, redoPick, undoValueEdit };
+    const struct { const char* name; Step step; bool undone; std::vector<int> reported; } rows[] = {
+        { "preset box pick", Step::pick12, false, { 12 } },
+        { "pick of no program", Step::pickInvalid, false, {} },
+        { "the host's own program change", Step::hostSelects3, false, {} },
+        { "undo of a pick", Step::undoPick, false, { 7 } },
+        { "redo of a pick", Step::redoPick, true, { 9 } },
+        { "undo of a value edit", Step::undoValueEdit, false, {} },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        SelvarinAudioProcessor processor;
+        double now = 0.0;
+        processor.history.clock = [&now] { return now += 1000.0; };
+        processor.loadFactoryProgram (7);
+        processor.loadFactoryProgram (9);
+        if (row.step == Step::undoValueEdit)
+        {
+            auto& drive = processor.params.getParameter ("pre1");
+            drive.beginChangeGesture();
+            drive.setValueNotifyingHost (0.9f);
+            drive.endChangeGesture();
+        }
+        if (row.undone)
+        {
+            ASSERT_TRUE (processor.history.undoLatest());
+        }
+
+        HostDisplayLog log (processor);
+        switch (row.step)
+        {
+            case Step::pick12: processor.loadFactoryProgram (12); break;
+            case Step::pickInvalid: processor.loadFactoryProgram (41); break;
+            case Step::hostSelects3: processor.setCurrentProgram (3); break;
+            case Step::undoPick:
+            case Step::undoValueEdit: ASSERT_TRUE (processor.history.undoLatest()); break;
+            case Step::redoPick: ASSERT_TRUE (processor.history.redoLatest()); break;
+        }
+        EXPECT_EQ (log.programs, row.reported);
+    }
+}

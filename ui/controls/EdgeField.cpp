@@ -64,20 +64,36 @@ juce::String EdgeField::formatFrequency (float hz)
 
 void EdgeField::showStoredValue()
 {
-    setText (formatFrequency (parameter.getPhysicalValue()), false);
+    // A field that sits focused after Enter has its whole text selected, ready to
+    // be typed over; following the store keeps it that way.
+    const auto selected = getHighlightedRegion();
+    const bool wholeTextSelected = ! selected.isEmpty() && selected.getLength() == getTotalNumChars();
+
+    shownText = formatFrequency (parameter.getPhysicalValue());
+    setText (shownText, false);
+
+    if (wholeTextSelected)
+        selectAll();
+}
+
+bool EdgeField::isEdited() const
+{
+    return getText() != shownText;
 }
 
 void EdgeField::handleParameterChange (float)
 {
-    // Host automation or a handle drag must not wipe out what the user is typing.
-    if (hasKeyboardFocus (true))
+    // Host automation, a handle drag or an undo must not wipe out what the user is
+    // typing; once that is committed or abandoned the field follows again, focus or not.
+    if (hasKeyboardFocus (true) && isEdited())
         return;
     showStoredValue();
 }
 
 void EdgeField::commitText()
 {
-    if (const auto typed = parseNumber (getText()))
+    const auto typed = isEdited() ? parseNumber (getText()) : std::nullopt;
+    if (typed.has_value())
     {
         const auto& range = parameter.getNormalisableRange();
         double value = *typed;

@@ -12,9 +12,9 @@ namespace selvarin::ui
 /**
     The text field of one band edge, in Hz. Enter moves the edge through the
     half-octave rule in one change gesture and shows what was stored; Escape or
-    leaving the field throws the typed text away. Without keyboard focus it
-    follows every announced change of its edge; while focused it leaves the
-    user's typing alone.
+    leaving the field throws the typed text away. It follows every announced
+    change of its edge, focused or not, except while it holds text the user has
+    typed and not yet committed or abandoned: that text is never overwritten.
 */
 class EdgeField final : public juce::TextEditor
 {
@@ -28,7 +28,11 @@ public:
     /** The attachment's callback: shows the stored value unless the user is typing. */
     void handleParameterChange (float);
 
-    /** Enter: applies the text when it is one finite number, then shows the stored value. */
+    /**
+        Enter: applies the text when it is one finite number, then shows the stored
+        value. Text not edited since it was shown applies nothing: it may be stale
+        or rounded, and re-applying it would undo what others changed meanwhile.
+    */
     void commitText();
 
     /** Escape: shows the stored value and hands the focus to the enclosing panel. */
@@ -36,6 +40,12 @@ public:
 
     /** Focus lost: shows the stored value; nothing typed is applied. */
     void handleFocusLost();
+
+    /** Replaces the text with the stored value, without a text-change message. */
+    void showStoredValue();
+
+    /** Whether the text differs from the stored value it last showed: the user is editing it. */
+    bool isEdited() const;
 
 private:
     selvarin::Parameters& parameters;
@@ -47,9 +57,8 @@ public:
 
 private:
     juce::ParameterAttachment attachment;
-
-    /** Replaces the text with the stored value, without a text-change message. */
-    void showStoredValue();
+    /** The text showStoredValue last put in; typing is any text that differs from it. */
+    juce::String shownText;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EdgeField)
 };

@@ -24,7 +24,7 @@ void SelvarinAudioProcessorEditor::Content::timerCallback()
         refreshEdgeFields();
     }
 
-    presetBox.setSelectedId (processor.getCurrentProgram() + 1, juce::dontSendNotification);
+    showCurrentProgram();
     updateMixLabel();
     updateUndoRedoButtons();
 
@@ -35,16 +35,30 @@ void SelvarinAudioProcessorEditor::Content::timerCallback()
     spectrum.update (static_cast<float> (dt));
 }
 
+void SelvarinAudioProcessorEditor::Content::showCurrentProgram()
+{
+    // The box reports a pick with an asynchronous message. Until the handler has
+    // read it the pick must stay selected: putting the current program back first
+    // would make the handler load that one again instead.
+    if (presetBox.getSelectedId() != shownPresetId)
+        return;
+
+    shownPresetId = processor.getCurrentProgram() + 1;
+    presetBox.setSelectedId (shownPresetId, juce::dontSendNotification);
+}
+
 void SelvarinAudioProcessorEditor::Content::handlePresetChange()
 {
     refreshEdgeFields();
-    // No selection gives ID 0, and the processor ignores index -1.
-    processor.loadFactoryProgram (presetBox.getSelectedId() - 1);
+    // The box shows the pick, which becomes the current program. No selection
+    // gives ID 0, and the processor ignores index -1.
+    shownPresetId = presetBox.getSelectedId();
+    processor.loadFactoryProgram (shownPresetId - 1);
 }
 
 void SelvarinAudioProcessorEditor::Content::refreshEdgeFields()
 {
     for (auto& field : edgeFields)
         if (field != nullptr)
-            field->setText (juce::String (field->parameter.getPhysicalValue(), 1), juce::dontSendNotification);
+            field->showStoredValue();
 }

@@ -42,7 +42,7 @@ SelvarinAudioProcessorEditor::Content::Content (SelvarinAudioProcessor& p)
     presetBox.setWantsKeyboardFocus (false);
     for (int i = 0; i < processor.getNumPrograms(); ++i)
         presetBox.addItem (processor.getProgramName (i), i + 1);
-    presetBox.setSelectedId (processor.getCurrentProgram() + 1, juce::dontSendNotification);
+    showCurrentProgram();
     presetBox.onChange = [this] { handlePresetChange(); };
 
     setupCommandButton (undoButton, "Undo", [this] { undo(); });

@@ -65,6 +65,8 @@ private:
     // Refresh and commands.
     void timerCallback() override;
     void handlePresetChange();
+    /** Selects the current program in the preset box, unless a pick waits for its handler. */
+    void showCurrentProgram();
     /** Rewrites the five edge fields from the store, focused or not. */
     void refreshEdgeFields();
     /** True when an entry was applied; refused while a gesture is open. */
@@ -93,6 +95,8 @@ private:
     double lastTimerMs = 0.0;
     std::int32_t lastMeterCount = 0;
     std::uint64_t lastChangeCount = 0;
+    /** The item ID the panel last put into the preset box, or the user's pick it last handled. */
+    int shownPresetId = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Content)
 };

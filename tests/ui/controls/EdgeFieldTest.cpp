@@ -5,6 +5,7 @@
 #include "ControlsFixture.h"
 
 #include <array>
+#include <functional>
 #include <thread>
 
 namespace
@@ -190,6 +191,85 @@ TEST_F (EdgeFields, TypingSurvivesOutsideChangesUntilTheFieldLetsGo)
             EXPECT_EQ (field.getText(), "2000.0");
         }
         window.clickElsewhere();
+    }
+}
+
+TEST_F (EdgeFields, AfterEnterTheFocusedFieldFollowsItsEdge)
+{
+    // Slow edits, so the history keeps the typed one and the drag apart.
+    double now = 0.0;
+    processor.history.clock = [&now] { return now += 1000.0; };
+
+    auto& field = *fields[2];
+    auto& edge2 = edge (2);
+    type (field, "440");
+    window.pressKey (enterKey);
+    ASSERT_EQ (field.getText(), "440.0");
+    ASSERT_TRUE (field.hasKeyboardFocus (true));
+    ASSERT_EQ (processor.history.undo.size(), 1u);
+
+    // Every kind of writer, while the field keeps the focus it had after Enter.
+    const struct { const char* writer; std::function<void()> write; const char* shown; } rows[] = {
+        { "host automation from another thread",
+          [&] { std::thread ([&] { edge2.setValueNotifyingHost (edge2.convertTo0to1 (1500.0f)); }).join(); },
+          "1500.0" },
+        { "a handle drag",
+          [&] {
+              edge2.beginChangeGesture();
+              params.setEdge (2, 700.0f);
+              params.setEdge (2, 650.0f);
+              edge2.endChangeGesture();
+          },
+          "650.0" },
+        { "undo", [&] { processor.history.undoLatest(); }, "1500.0" },
+        { "redo", [&] { processor.history.redoLatest(); }, "650.0" },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.writer);
+        row.write();
+        dispatchPendingMessages();
+        EXPECT_EQ (field.getText(), row.shown);
+        EXPECT_TRUE (field.hasKeyboardFocus (true));
+        // Still ready to be typed over.
+        EXPECT_EQ (field.getHighlightedRegion(), juce::Range<int> (0, field.getText().length()));
+    }
+}
+
+TEST_F (EdgeFields, EnterOnTextNotEditedSinceShownRecordsNothing)
+{
+    auto& field = *fields[2];
+    auto& edge2 = edge (2);
+    // A value the field shows rounded: applying the shown text would move the edge.
+    writeQuietly (edge2, 1000.04f);
+
+    const struct { const char* how; const char* typed; } rows[] = {
+        { "focused, nothing typed", nullptr },
+        { "the shown text typed again", "1000.0" },
+        { "after an earlier Enter", "" },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.how);
+        if (row.typed == nullptr)
+        {
+            field.grabKeyboardFocus();
+            dispatchPendingMessages();
+        }
+        else if (*row.typed != 0)
+        {
+            type (field, row.typed);
+        }
+        ASSERT_TRUE (field.hasKeyboardFocus (true));
+        ASSERT_EQ (field.getText(), "1000.0");
+
+        resetGestures();
+        window.pressKey (enterKey);
+        EXPECT_EQ (totalBegins(), 0);
+        EXPECT_EQ (edge2.getPhysicalValue(), 1000.04f);
+        EXPECT_TRUE (processor.history.undo.empty());
+        EXPECT_EQ (field.getText(), "1000.0");
+        EXPECT_EQ (field.getHighlightedRegion(), juce::Range<int> (0, field.getText().length()));
     }
 }
 
