@@ -10,7 +10,7 @@
 #include "HostTestGlobals.h"
 #include "HostedPlugin.h"
 #include "ScreenCapture.h"
-#include "XInputDriver.h"
+#include "XInput.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +42,7 @@ bool waitFor (const std::function<bool()>& condition, int timeoutMs = 5000)
 struct EditorPresetWindow : ::testing::Test
 {
     kestrin::hosting::HostedPlugin plugin;
-    kestrin::hosting::XInputDriver input;
+    kestrin::hosting::XInput input;
     juce::AudioProcessorEditor* editor = nullptr;
     juce::AudioProcessorParameter* program = nullptr;
     std::atomic<bool> running { true };
@@ -56,7 +56,7 @@ struct EditorPresetWindow : ::testing::Test
                 FAIL() << "no X display: DISPLAY must name a running server";
             GTEST_SKIP() << "no X display";
         }
-        ASSERT_TRUE (input.isAvailable()) << "the X server offers no XTest extension";
+        ASSERT_TRUE (input.isReady()) << "the X server offers no XTest extension";
         ASSERT_TRUE (hostTestBundlePath.isNotEmpty()) << "pass --bundle=<path to Kestrin.vst3>";
         juce::String error;
         plugin = kestrin::hosting::loadVst3Bundle (hostTestBundlePath, sampleRate, blockSize, error);
@@ -132,8 +132,8 @@ struct EditorPresetWindow : ::testing::Test
         input.moveTo (editor->getScreenPosition() + juce::Point<int> (100, 300));
         if (! waitFor ([&] { return input.viewableTopLevelWindows() > windows; }))
             return false;
-        input.tapKey (down ? XK_Down : XK_Up);
-        input.tapKey (XK_Return);
+        input.key (down ? XK_Down : XK_Up);
+        input.key (XK_Return);
         return waitFor ([&] { return input.viewableTopLevelWindows() == windows; });
     }
 };

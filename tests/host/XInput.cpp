@@ -1,5 +1,6 @@
 #include "XInput.h"
 
+#include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -55,6 +56,12 @@ bool XInput::otherWindowHasFocus() const
     return focus == other;
 }
 
+void XInput::moveTo (juce::Point<int> screenPosition)
+{
+    XTestFakeMotionEvent (display, DefaultScreen (display), screenPosition.x, screenPosition.y, CurrentTime);
+    flush();
+}
+
 void XInput::click (int x, int y)
 {
     XTestFakeMotionEvent (display, DefaultScreen (display), x, y, CurrentTime);
@@ -80,5 +87,25 @@ void XInput::type (const juce::String& text)
     // Latin-1 characters are their own keysyms; the point is XK_period.
     for (const auto c : text)
         key (c == '.' ? XK_period : static_cast<unsigned long> (c));
+}
+
+int XInput::viewableTopLevelWindows() const
+{
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    int viewable = 0;
+    if (XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count) != 0)
+    {
+        for (unsigned int i = 0; i < count; ++i)
+        {
+            XWindowAttributes attributes {};
+            if (XGetWindowAttributes (display, children[i], &attributes) != 0 && attributes.map_state == IsViewable)
+                ++viewable;
+        }
+        if (children != nullptr)
+            XFree (children);
+    }
+    return viewable;
 }
 } // namespace kestrin::hosting

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
 
-#include <X11/Xlib.h>
+struct _XDisplay; // Xlib's Display: its macros stay out of the tests that include this
 
 #include <vector>
 
@@ -29,8 +29,12 @@ public:
     /** True while the second window holds the input focus. */
     bool otherWindowHasFocus() const;
 
+    /** Moves the pointer to a screen position. */
+    void moveTo (juce::Point<int> screenPosition);
+
     /** Moves the pointer to a screen position and clicks the left button there. */
     void click (int x, int y);
+    void click (juce::Point<int> screenPosition) { click (screenPosition.x, screenPosition.y); }
 
     /** Presses and releases one key (an X keysym) with the given modifier keysyms held. */
     void key (unsigned long keysym, const std::vector<unsigned long>& modifiers = {});
@@ -38,11 +42,14 @@ public:
     /** Types digits, points and letters as single key strokes. */
     void type (const juce::String& text);
 
+    /** How many top-level windows are mapped and viewable: a popup menu adds one. */
+    int viewableTopLevelWindows() const;
+
 private:
     void flush();
 
-    Display* display = nullptr;
-    Window other = 0;
+    ::_XDisplay* display = nullptr;
+    unsigned long other = 0; // an X Window id
     bool hasXTest = false;
 
     JUCE_DECLARE_NON_COPYABLE (XInput)
