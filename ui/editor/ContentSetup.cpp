@@ -8,6 +8,8 @@ SelvarinAudioProcessorEditor::Content::Content (SelvarinAudioProcessor& p)
     : processor (p)
 {
     setLookAndFeel (&theme);
+    // paint() fills every pixel first, so nothing behind the panel needs painting.
+    setOpaque (true);
 
     setupKnob (inputGainSlider, "input", false, Theme::input);
     setupKnob (outputGainSlider, "output", false, Theme::output);

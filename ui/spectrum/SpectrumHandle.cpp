@@ -107,6 +107,16 @@ void SpectrumComponent::Handle::paint (juce::Graphics& g)
     g.drawText (label, getLocalBounds(), juce::Justification::centred, true);
 }
 
+void SpectrumComponent::Handle::focusGained (FocusChangeType)
+{
+    repaint();
+}
+
+void SpectrumComponent::Handle::focusLost (FocusChangeType)
+{
+    repaint();
+}
+
 bool SpectrumComponent::Handle::keyPressed (const juce::KeyPress& key)
 {
     // Key-code equality fails while a modifier is held, so modified arrows go on
