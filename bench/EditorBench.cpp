@@ -202,6 +202,14 @@ double runMessageLoop (double seconds)
     return (threadCpuSeconds() - cpuStart) / wall;
 }
 
+/** Counts the paints of the window it lies over, drawing nothing itself. */
+struct PaintCounter final : juce::Component
+{
+    PaintCounter() { setInterceptsMouseClicks (false, false); }
+    void paint (juce::Graphics&) override { ++paints; }
+    int paints = 0;
+};
+
 void benchWindowShares (SelvarinAudioProcessor& processor)
 {
     auto* x = XOpenDisplay (nullptr);
@@ -218,21 +226,32 @@ void benchWindowShares (SelvarinAudioProcessor& processor)
     auto* editor = processor.createEditorIfNeeded();
     editor->addToDesktop (0, reinterpret_cast<void*> (hostWindow));
     editor->setVisible (true);
+    PaintCounter counter;
+    counter.setBounds (editor->getLocalBounds());
+    editor->addAndMakeVisible (counter);
 
     constexpr double measureSeconds = 5.0, settleSeconds = 9.0;
     std::printf ("Message thread with a real window, 1280 x 820, share of one core over %.0f s each:\n", measureSeconds);
-    const auto report = [] (const char* what, double share) { std::printf ("  %-52s %6.2f %%\n", what, 100.0 * share); };
+    int paintsBefore = 0;
+    const auto report = [&] (const char* what, double share) {
+        std::printf ("  %-56s %6.2f %%  (%5.1f paints per second)\n", what, 100.0 * share,
+                     (counter.paints - paintsBefore) / measureSeconds);
+    };
+    const auto measure = [&] {
+        paintsBefore = counter.paints;
+        return runMessageLoop (measureSeconds);
+    };
 
     runMessageLoop (1.0); // shown, painted once, the spectrum filled
-    report ("playing", runMessageLoop (measureSeconds));
+    report ("playing", measure());
 
     audio.amplitude = 0.0f;
     runMessageLoop (settleSeconds); // the meters' RMS takes the longest to fall out of sight
-    report ("stopped and settled, the host processing silence", runMessageLoop (measureSeconds));
+    report ("stopped and settled, the host processing silence", measure());
 
     audio.processing = false;
     runMessageLoop (1.0);
-    report ("stopped and settled, the host processing nothing", runMessageLoop (measureSeconds));
+    report ("stopped and settled, the host processing nothing", measure());
 
     audio.processing = true;
     audio.amplitude = 1.0f;
@@ -240,8 +259,9 @@ void benchWindowShares (SelvarinAudioProcessor& processor)
     XUnmapWindow (x, hostWindow);
     XSync (x, False);
     runMessageLoop (0.5);
-    report ("hidden by the host (its window unmapped) while playing", runMessageLoop (measureSeconds));
+    report ("hidden by the host (its window unmapped) while playing", measure());
 
+    editor->removeChildComponent (&counter);
     processor.editorBeingDeleted (editor);
     delete editor;
     XDestroyWindow (x, hostWindow);
