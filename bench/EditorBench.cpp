@@ -3,19 +3,33 @@
 //     rewritten, preset box, mix readout, buttons, dimming, a spectrum analysis
 //     of new samples) plus a full repaint into a software image, at the default
 //     and the maximum size, as a share of the 33 ms refresh period.
-//  2. The processor's cost per 512-sample stereo block with an editor open (the
+//  2. With an X display (DISPLAY set): the message thread's share of a core
+//     with the editor in a real window, embedded in a window of the bench's as
+//     a host embeds it, while an audio thread processes blocks in real time:
+//     playing; stopped and settled, the host still processing silence; stopped
+//     and settled, the host processing nothing; and hidden by the host (its
+//     window unmapped) while playing. CPU time of the thread over wall time,
+//     painting and the window system's calls included.
+//  3. The processor's cost per 512-sample stereo block with an editor open (the
 //     spectrum feed is written) and with none, measured alternately in one run.
 #include "editor/EditorContent.h"
 #include "editor/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
 
+#include "HeadlessWindow.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <X11/Xlib.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <memory>
+#include <thread>
 #include <vector>
 
 struct EditorProbe
@@ -41,11 +55,12 @@ struct Signal
     juce::MidiBuffer midi;
     double phase = 0.0;
 
-    void next()
+    /** The next block of a tone and an overtone, scaled by amplitude (0 gives silence). */
+    void next (float amplitude = 1.0f)
     {
         for (int i = 0; i < blockSize; ++i)
         {
-            const auto v = static_cast<float> (0.5 * std::sin (phase) + 0.1 * std::sin (7.3 * phase));
+            const auto v = amplitude * static_cast<float> (0.5 * std::sin (phase) + 0.1 * std::sin (7.3 * phase));
             phase += 2.0 * juce::MathConstants<double>::pi * 330.0 / sampleRate;
             buffer.setSample (0, i, v);
             buffer.setSample (1, i, v);
@@ -63,6 +78,9 @@ void benchPanel (SelvarinAudioProcessor& processor, Signal& signal, int width, i
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
     auto& window = *dynamic_cast<SelvarinAudioProcessorEditor*> (editor.get());
     window.setSize (width, height);
+    // On a window without a display: the panel refreshes only while on screen.
+    selvarin::ui::testing::HeadlessWindow host;
+    host.hold (window, window.getLocalBounds());
     auto& content = EditorProbe::content (window);
     juce::Image image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
 
@@ -109,6 +127,7 @@ void benchPanel (SelvarinAudioProcessor& processor, Signal& signal, int width, i
                  width, height, tick, paint, tick + paint, 100.0 * (tick + paint) / refreshMs,
                  worst (tickMs) + worst (paintMs));
 
+    host.removeChildComponent (&window);
     image.getPixelAt (width / 2, height / 2); // keep the picture alive
 }
 
@@ -125,6 +144,129 @@ double nsPerBlock (SelvarinAudioProcessor& processor, Signal& signal, int blocks
     }
     return total / blocks;
 }
+
+/** Processes blocks paced in real time, as a host's audio thread does, until destroyed. */
+class RealTimeAudio
+{
+public:
+    explicit RealTimeAudio (SelvarinAudioProcessor& p) : processor (p), thread ([this] { run(); }) {}
+
+    ~RealTimeAudio()
+    {
+        running = false;
+        thread.join();
+    }
+
+    std::atomic<float> amplitude { 1.0f };
+    std::atomic<bool> processing { true }; ///< false: the host calls nothing, as some do while stopped
+
+private:
+    void run()
+    {
+        Signal signal;
+        const auto period = std::chrono::duration<double> (blockSize / sampleRate);
+        auto next = Clock::now();
+        while (running)
+        {
+            if (processing)
+            {
+                signal.next (amplitude);
+                processor.processBlock (signal.buffer, signal.midi);
+            }
+            next += std::chrono::duration_cast<Clock::duration> (period);
+            std::this_thread::sleep_until (next);
+        }
+    }
+
+    SelvarinAudioProcessor& processor;
+    std::atomic<bool> running { true };
+    std::thread thread;
+};
+
+double threadCpuSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double> (t.tv_sec) + 1e-9 * static_cast<double> (t.tv_nsec);
+}
+
+/** Runs the message loop for a time; returns the share of a core this thread used meanwhile. */
+double runMessageLoop (double seconds)
+{
+    const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (seconds));
+    const double cpuStart = threadCpuSeconds();
+    const auto wallStart = Clock::now();
+    while (Clock::now() < end)
+        juce::dispatchNextMessageOnSystemQueue (false); // sleeps until the next event, the 30 Hz timer at least
+    const double wall = std::chrono::duration<double> (Clock::now() - wallStart).count();
+    return (threadCpuSeconds() - cpuStart) / wall;
+}
+
+/** Counts the paints of the window it lies over, drawing nothing itself. */
+struct PaintCounter final : juce::Component
+{
+    PaintCounter() { setInterceptsMouseClicks (false, false); }
+    void paint (juce::Graphics&) override { ++paints; }
+    int paints = 0;
+};
+
+void benchWindowShares (SelvarinAudioProcessor& processor)
+{
+    auto* x = XOpenDisplay (nullptr);
+    if (x == nullptr)
+    {
+        std::printf ("Message thread with a real window: skipped (no X display; set DISPLAY)\n");
+        return;
+    }
+    const auto hostWindow = XCreateSimpleWindow (x, DefaultRootWindow (x), 0, 0, 1280, 820, 0, 0, 0);
+    XMapWindow (x, hostWindow);
+    XSync (x, False);
+
+    RealTimeAudio audio (processor);
+    auto* editor = processor.createEditorIfNeeded();
+    editor->addToDesktop (0, reinterpret_cast<void*> (hostWindow));
+    editor->setVisible (true);
+    PaintCounter counter;
+    counter.setBounds (editor->getLocalBounds());
+    editor->addAndMakeVisible (counter);
+
+    constexpr double measureSeconds = 5.0, settleSeconds = 9.0;
+    std::printf ("Message thread with a real window, 1280 x 820, share of one core over %.0f s each:\n", measureSeconds);
+    int paintsBefore = 0;
+    const auto report = [&] (const char* what, double share) {
+        std::printf ("  %-56s %6.2f %%  (%5.1f paints per second)\n", what, 100.0 * share,
+                     (counter.paints - paintsBefore) / measureSeconds);
+    };
+    const auto measure = [&] {
+        paintsBefore = counter.paints;
+        return runMessageLoop (measureSeconds);
+    };
+
+    runMessageLoop (1.0); // shown, painted once, the spectrum filled
+    report ("playing", measure());
+
+    audio.amplitude = 0.0f;
+    runMessageLoop (settleSeconds); // the meters' RMS takes the longest to fall out of sight
+    report ("stopped and settled, the host processing silence", measure());
+
+    audio.processing = false;
+    runMessageLoop (1.0);
+    report ("stopped and settled, the host processing nothing", measure());
+
+    audio.processing = true;
+    audio.amplitude = 1.0f;
+    runMessageLoop (1.0);
+    XUnmapWindow (x, hostWindow);
+    XSync (x, False);
+    runMessageLoop (0.5);
+    report ("hidden by the host (its window unmapped) while playing", measure());
+
+    editor->removeChildComponent (&counter);
+    processor.editorBeingDeleted (editor);
+    delete editor;
+    XDestroyWindow (x, hostWindow);
+    XCloseDisplay (x);
+}
 } // namespace
 
 int main()
@@ -137,6 +279,8 @@ int main()
     std::printf ("Panel refresh, message thread (median of 120 ticks, each after 4 new blocks):\n");
     benchPanel (processor, signal, SelvarinAudioProcessorEditor::defaultWidth, SelvarinAudioProcessorEditor::defaultHeight);
     benchPanel (processor, signal, SelvarinAudioProcessorEditor::maxWidth, SelvarinAudioProcessorEditor::maxHeight);
+
+    benchWindowShares (processor);
 
     // Alternate closed and open rounds so drifts of the machine hit both alike.
     constexpr int blocksPerRound = 2000, rounds = 6;

@@ -3,6 +3,8 @@
 #include "metering/LevelMeters.h"
 #include "metering/SpectrumFeed.h"
 
+#include "../support/WaitFor.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -18,6 +20,13 @@ using selvarin::SpectrumFeed;
 namespace
 {
 using Clock = std::chrono::steady_clock;
+
+/** Sleeps in short steps until condition() holds or a generous deadline passes. */
+template <typename Condition>
+void waitUntil (Condition&& condition)
+{
+    kestrin::testing::waitFor (condition, [] { std::this_thread::sleep_for (std::chrono::milliseconds (1)); });
+}
 
 /** The known test signal: every ring's value at feed position q (all exact in float). */
 float inputLeft (std::uint64_t q) { return (float) (q % 65536); }
@@ -127,7 +136,10 @@ TEST (MeteringConcurrency, EveryAcceptedSpectrumCopyIsUntorn)
     std::thread reader1 (reader);
     std::thread reader2 (reader);
 
+    // 0.8 s of racing, and on a loaded machine as long as it takes (up to a
+    // deadline) for both sides to have done something.
     std::this_thread::sleep_for (std::chrono::milliseconds (800));
+    waitUntil ([&] { return accepted.load() > 0 && blocksWritten.load() > 0; });
     stop.store (true);
     writer.join();
     reader1.join();
@@ -180,6 +192,7 @@ TEST (MeteringConcurrency, MeterReaderSeesValuesAtLeastAsNewAsTheCount)
     });
 
     std::this_thread::sleep_for (std::chrono::milliseconds (200));
+    waitUntil ([&] { return reads.load() > 0; });
     stop.store (true);
     writer.join();
     reader.join();

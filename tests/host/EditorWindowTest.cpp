@@ -2,6 +2,7 @@
 // own VST3 hosting, its editor shown on an X display (Xvfb in CI) while an audio
 // thread keeps processing. What the plug-in draws is read back from the screen.
 #include "EditorWindowRig.h"
+#include "MessageWait.h"
 
 #include <gtest/gtest.h>
 
@@ -199,6 +200,7 @@ TEST_F (EditorWindow, OpensAndClosesTwentyTimesWhileAudioRuns)
                 captureWhen (shown, [] (const juce::Image& image) { return panelDrawnAt (image, 1280, 820); }), 1280,
                 820));
         }
+        kestrin::testing::pumpUntil ([&] { return audio->blocks.load() > blocksBefore; });
         EXPECT_GT (audio->blocks.load(), blocksBefore);
     }
     EXPECT_EQ (instance().getActiveEditor(), nullptr);
@@ -235,7 +237,10 @@ TEST_F (EditorWindow, ControlsFollowAutomationFromAnotherThread)
             std::this_thread::sleep_for (std::chrono::milliseconds (2));
         }
     });
+    // At least 1.5 s of automation, and at least 50 rounds of it however slowly
+    // the machine lets that thread run.
     pump (1500);
+    kestrin::testing::pumpUntil ([&] { return rounds.load() > 50; });
     automating = false;
     automation.join();
     EXPECT_GT (rounds.load(), 50);

@@ -4,6 +4,7 @@
 // crash, every output sample must be finite, and no parameter change may be lost.
 #include "HostTestGlobals.h"
 #include "HostedPlugin.h"
+#include "MessageWait.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 using kestrin::hosting::HostedPlugin;
+using kestrin::testing::pumpUntil;
 
 namespace
 {
@@ -23,8 +25,6 @@ HostedPlugin load (double rate, int block)
     EXPECT_NE (plugin.instance, nullptr) << error;
     return plugin;
 }
-
-void pumpMessages (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 
 // A loud two-tone signal that keeps its phase across blocks.
 struct Signal
@@ -109,33 +109,45 @@ TEST (HostStress, AutomationFromAnotherThreadWhileAudioRunsArrivesComplete)
             }
     });
 
-    while (blocks.load() < 50)
-        pumpMessages (5);
+    pumpUntil ([&] { return blocks.load() >= 50; });
     writer.join();
-    pumpMessages (100);
+    // Values written from another thread reach the module by the host's timer;
+    // give the audio thread blocks to carry them while it still runs.
+    const int blocksAfterWriting = blocks.load();
+    pumpUntil ([&] { return blocks.load() >= blocksAfterWriting + 20; });
     stop = true;
     audio.join();
 
     EXPECT_EQ (nonFinite.load(), 0);
 
-    // One more block carries anything still queued to the audio side; then the state
-    // the module saves, loaded into a fresh instance, shows what it holds.
-    Signal signal { 48000.0 };
-    juce::AudioBuffer<float> buffer (2, 256);
-    processOne (p, signal, buffer);
-    pumpMessages (50);
-    juce::MemoryBlock saved;
-    p.getStateInformation (saved);
-    p.releaseResources();
-
+    // The state the module saves, loaded into a fresh instance, shows what it
+    // holds. Each round first processes a block, which carries anything still
+    // queued to the audio side, and runs the message loop, which flushes what
+    // the host still holds back; a loaded machine may need a few rounds.
     auto fresh = load (48000.0, 256);
     ASSERT_NE (fresh.instance, nullptr);
-    fresh.instance->setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
-    pumpMessages (50);
     const auto& restored = fresh.instance->getParameters();
+    const auto restoredText = [&] (int i) { return restored[i]->getText (restored[i]->getValue(), 1024); };
+    const auto expectedText = [&] (int i) { return params[i]->getText (last[static_cast<std::size_t> (i)], 1024); };
+
+    Signal signal { 48000.0 };
+    juce::AudioBuffer<float> buffer (2, 256);
+    pumpUntil ([&] {
+        processOne (p, signal, buffer);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        juce::MemoryBlock saved;
+        p.getStateInformation (saved);
+        fresh.instance->setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        for (int i = 0; i < 22; ++i)
+            if (restoredText (i) != expectedText (i))
+                return false;
+        return true;
+    });
+    p.releaseResources();
+
     for (int i = 0; i < 22; ++i)
-        EXPECT_EQ (restored[i]->getText (restored[i]->getValue(), 1024), params[i]->getText (last[static_cast<std::size_t> (i)], 1024))
-            << params[i]->getName (64);
+        EXPECT_EQ (restoredText (i), expectedText (i)) << params[i]->getName (64);
 }
 
 TEST (HostStress, BypassSwitchedDuringPlaybackPassesAudioAndResumes)

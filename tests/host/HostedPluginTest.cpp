@@ -2,13 +2,16 @@
 // parameters, programs and processing. Runs without a display.
 #include "HostTestGlobals.h"
 #include "HostedPlugin.h"
+#include "MessageWait.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 using kestrin::hosting::HostedPlugin;
+using kestrin::testing::pumpUntil;
 
 namespace
 {
@@ -133,7 +136,7 @@ TEST_F (Hosted, ProgramNamesAndSelection)
 
     // The program parameter moves and its text names the program.
     instance().setCurrentProgram (5);
-    pumpMessages (100);
+    pumpUntil ([&] { return instance().getCurrentProgram() == 5 && textOf (23) == "Tightener"; });
     EXPECT_EQ (instance().getCurrentProgram(), 5);
     EXPECT_EQ (textOf (23), "Tightener");
 }
@@ -218,7 +221,7 @@ TEST_F (Hosted, StateSaveAndRestoreShowsTheProgramsValues)
     // A state saved after a program change and loaded into the same instance shows the
     // program's values.
     instance().setCurrentProgram (5);
-    pumpMessages (50);
+    pumpUntil ([&] { return instance().getCurrentProgram() == 5; });
 
     juce::MemoryBlock state;
     instance().getStateInformation (state);
@@ -226,7 +229,6 @@ TEST_F (Hosted, StateSaveAndRestoreShowsTheProgramsValues)
     EXPECT_EQ (std::memcmp (state.getData(), "VC2!", 4), 0);
 
     instance().setStateInformation (state.getData(), static_cast<int> (state.getSize()));
-    pumpMessages (50);
 
     struct Row { int index; const char* text; };
     const Row rows[] = {
@@ -236,6 +238,9 @@ TEST_F (Hosted, StateSaveAndRestoreShowsTheProgramsValues)
         { 12, "59.816" }, { 13, "94.9665" }, { 14, "752.643" }, { 15, "4929.5" }, { 16, "13877.5" },
         { 17, "100.00" }, { 18, "Off" }, { 21, "Off" },
     };
+    pumpUntil ([&] {
+        return std::all_of (std::begin (rows), std::end (rows), [&] (const Row& r) { return textOf (r.index) == r.text; });
+    });
     for (const auto& r : rows)
         EXPECT_EQ (textOf (r.index), r.text) << instance().getParameters()[r.index]->getName (64);
     EXPECT_EQ (instance().getCurrentProgram(), 5);
@@ -275,7 +280,7 @@ TEST_F (Hosted, ProgramChosenThroughTheProgramParameterReachesTheHostsParameters
         program->beginChangeGesture();
         program->setValueNotifyingHost (static_cast<float> (index) / 40.0f);
         program->endChangeGesture();
-        pumpMessages (50);
+        pumpUntil ([&] { return instance().getCurrentProgram() == index; });
     };
 
     // Program 5's values, as their texts, straight after the change.
@@ -285,6 +290,9 @@ TEST_F (Hosted, ProgramChosenThroughTheProgramParameterReachesTheHostsParameters
         { 0, "1.00" }, { 1, "-11.50" }, { 2, "Curve 3" }, { 4, "20.00" }, { 5, "6.00" },
         { 6, "7.67" }, { 8, "14.00" }, { 12, "59.816" }, { 14, "752.643" }, { 16, "13877.5" },
     };
+    pumpUntil ([&] {
+        return std::all_of (std::begin (rows), std::end (rows), [&] (const Row& r) { return textOf (r.index) == r.text; });
+    });
     for (const auto& r : rows)
         EXPECT_EQ (textOf (r.index), r.text) << params[r.index]->getName (64);
 
@@ -301,7 +309,7 @@ TEST_F (Hosted, ProgramChosenThroughTheProgramParameterReachesTheHostsParameters
         juce::MemoryBlock state;
         instance().getStateInformation (state);
         instance().setStateInformation (state.getData(), static_cast<int> (state.getSize()));
-        pumpMessages (50);
+        pumpUntil ([&] { return texts() == held; });
         EXPECT_EQ (texts(), held) << "program " << index;
     }
     instance().releaseResources();
@@ -310,7 +318,7 @@ TEST_F (Hosted, ProgramChosenThroughTheProgramParameterReachesTheHostsParameters
 TEST_F (Hosted, StateRoundTripBetweenTwoInstances)
 {
     instance().setCurrentProgram (21);
-    pumpMessages (50);
+    pumpUntil ([&] { return instance().getCurrentProgram() == 21; });
     auto& params = instance().getParameters();
     for (int i : { 0, 3, 17, 19 })
     {
@@ -327,13 +335,17 @@ TEST_F (Hosted, StateRoundTripBetweenTwoInstances)
     auto other = kestrin::hosting::loadVst3Bundle (hostTestBundlePath, 48000.0, 512, error);
     ASSERT_NE (other.instance, nullptr) << error;
     other.instance->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
-    pumpMessages (50);
 
     // The first instance's own cached values are refreshed by loading its state too.
     instance().setStateInformation (state.getData(), static_cast<int> (state.getSize()));
-    pumpMessages (50);
 
     const auto& otherParams = other.instance->getParameters();
+    pumpUntil ([&] {
+        for (int i = 0; i < 22; ++i)
+            if (otherParams[i]->getText (otherParams[i]->getValue(), 1024) != textOf (i))
+                return false;
+        return other.instance->getCurrentProgram() == 21;
+    });
     for (int i = 0; i < 22; ++i)
         EXPECT_EQ (otherParams[i]->getText (otherParams[i]->getValue(), 1024), textOf (i))
             << params[i]->getName (64);

@@ -6,6 +6,7 @@
 #include "ComponentState.h"
 #include "HostTestGlobals.h"
 #include "HostedPlugin.h"
+#include "MessageWait.h"
 
 #include <gtest/gtest.h>
 
@@ -152,7 +153,9 @@ TEST_F (Trailers, EveryStateTheModuleWritesStillLoads)
     const auto programmedBlob = programmed;
     ASSERT_TRUE (setComponentState (*bypassedSource.instance, programmedBlob.data(), programmedBlob.size()));
     bypassedSource.instance->getBypassParameter()->setValueNotifyingHost (1.0f);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    kestrin::testing::pumpUntil ([&] {
+        return split (bytesOf (getComponentState (*bypassedSource.instance))).section != parts.section;
+    });
     const auto bypassed = bytesOf (getComponentState (*bypassedSource.instance));
     ASSERT_EQ (split (bypassed).front, parts.front);
     ASSERT_NE (split (bypassed).section, parts.section) << "the section records the bypass";

@@ -528,9 +528,14 @@ TEST (HistoryInProcessor, HostThreadClearsWhileTheEditorRecordsAndUndoes)
     });
 
     juce::Random random (11);
-    const auto until = juce::Time::getMillisecondCounterHiRes() + 300.0;
+    // At least 0.3 s and at least 101 edits, however slowly a loaded machine runs.
+    const auto start = juce::Time::getMillisecondCounterHiRes();
     int recorded = 0;
-    while (juce::Time::getMillisecondCounterHiRes() < until)
+    const auto busy = [&] {
+        const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
+        return (elapsed < 300.0 || recorded <= 100) && elapsed < 20000.0;
+    };
+    while (busy())
     {
         const auto i = static_cast<std::size_t> (random.nextInt (12));
         auto* p = params.params[i];

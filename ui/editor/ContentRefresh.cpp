@@ -2,8 +2,16 @@
 // nothing in the engine calls into the editor.
 #include "editor/EditorContent.h"
 
+#include "editor/WindowVisibility.h"
+
 void SelvarinAudioProcessorEditor::Content::timerCallback()
 {
+    // Nothing to show, nothing to analyse or paint. The time baseline stays, so
+    // the first tick on screen lets the meters and the spectrum fall for the
+    // whole time away, and takes whatever is new.
+    if (! selvarin::ui::isOnScreen (*this))
+        return;
+
     const double now = juce::Time::getMillisecondCounterHiRes();
     double dt = (now - lastTimerMs) * 0.001;
     lastTimerMs = now;

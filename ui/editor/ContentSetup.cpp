@@ -12,6 +12,8 @@ SelvarinAudioProcessorEditor::Content::Content (SelvarinAudioProcessor& p)
     // background or Escape in an edge field), so the undo shortcuts keep working;
     // it uses no other key.
     setWantsKeyboardFocus (true);
+    // paint() fills every pixel first, so nothing behind the panel needs painting.
+    setOpaque (true);
 
     setupKnob (inputGainSlider, "input", false, Theme::input);
     setupKnob (outputGainSlider, "output", false, Theme::output);

@@ -22,6 +22,17 @@ SelvarinAudioProcessorEditor::~SelvarinAudioProcessorEditor()
 
 void SelvarinAudioProcessorEditor::resized()
 {
+    // Hosts that ignore the resize limits may make the window any size. The
+    // panel keeps to the limits: in a larger window it stands in the top-left
+    // corner on the background, in a smaller one the window shows its top-left
+    // part; it is never laid out at a size it was not made for.
     if (content != nullptr)
-        content->setBounds (getLocalBounds());
+        content->setBounds (0, 0, juce::jlimit (minWidth, maxWidth, getWidth()),
+                            juce::jlimit (minHeight, maxHeight, getHeight()));
+}
+
+void SelvarinAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    // Only what the panel leaves uncovered in a window beyond the limits.
+    g.fillAll (selvarin::ui::Theme::background);
 }

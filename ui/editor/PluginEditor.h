@@ -8,7 +8,7 @@ class SelvarinAudioProcessor;
 
 /**
     The plug-in's editor window: a resizable frame whose only child is the main
-    panel, which always fills it.
+    panel, which fills it within the resize limits.
 */
 class SelvarinAudioProcessorEditor final : public juce::AudioProcessorEditor
 {
@@ -16,7 +16,9 @@ public:
     explicit SelvarinAudioProcessorEditor (SelvarinAudioProcessor& processor);
     ~SelvarinAudioProcessorEditor() override;
 
+    /** Lays the panel out at the window's size, kept within the resize limits. */
     void resized() override;
+    void paint (juce::Graphics& g) override;
 
     /** The main panel: every control, meter and the spectrum (EditorContent.h). */
     class Content;

@@ -14,7 +14,10 @@ juce::String formatLevelText (float level)
     if (db < -100.0f)
         db = -100.0f;
 
-    return juce::String (db, 1);
+    // A level just below full scale rounds to zero; it reads "0.0" like full
+    // scale itself, never "-0.0" (the clip indicator tells the two apart).
+    const auto text = juce::String (db, 1);
+    return text == "-0.0" ? juce::String ("0.0") : text;
 }
 
 } // namespace selvarin::ui

@@ -41,12 +41,25 @@ float barDecibels (float level)
         return -100.0f;
     return std::max (20.0f * std::log10 (level), -100.0f);
 }
+
+/** The filled share of a bar for a level in dBFS: -60 dBFS and below empty, 0 dBFS and above full. */
+float barFill (float db)
+{
+    return std::clamp ((db + 60.0f) / 60.0f, 0.0f, 1.0f);
+}
 } // namespace
+
+bool Meter::Drawn::operator== (const Drawn& other) const
+{
+    return peakText == other.peakText && rmsText == other.rmsText && numChannels == other.numChannels
+           && clipping == other.clipping && barFill[0] == other.barFill[0] && barFill[1] == other.barFill[1];
+}
 
 Meter::Meter()
     : peakText (formatLevelText (0.0f)),
       rmsText (peakText)
 {
+    drawn = currentDrawing();
 }
 
 Meter::~Meter() = default;
@@ -88,7 +101,27 @@ void Meter::update (const float* peaks, const float* rmsValues, int channelCount
     }
 
     refreshReadouts();
-    repaint();
+
+    // Levels keep falling long after the bars are empty and the readouts say
+    // "-inf"; only a change that shows is worth a repaint.
+    auto now = currentDrawing();
+    if (now != drawn)
+    {
+        drawn = std::move (now);
+        repaint();
+    }
+}
+
+Meter::Drawn Meter::currentDrawing() const
+{
+    Drawn d;
+    d.peakText = peakText;
+    d.rmsText = rmsText;
+    d.numChannels = numChannels;
+    d.clipping = clipHoldSeconds > 0.0;
+    for (int c = 0; c < numChannels; ++c)
+        d.barFill[c] = barFill (barDecibels (peak[c]));
+    return d;
 }
 
 void Meter::refreshReadouts()
@@ -120,10 +153,7 @@ void Meter::paintBar (juce::Graphics& g, int channel, float barHeight) const
     g.setColour (Theme::line);
     g.fillRect (x, barTop, barWidth, barHeight);
 
-    const auto yOf = [barHeight] (float db)
-    {
-        return barTop + (1.0f - std::clamp ((db + 60.0f) / 60.0f, 0.0f, 1.0f)) * barHeight;
-    };
+    const auto yOf = [barHeight] (float db) { return barTop + (1.0f - barFill (db)) * barHeight; };
     const float yLevel = yOf (barDecibels (peak[channel]));
     const float yBottom = yOf (-60.0f);
     const float y12 = yOf (-12.0f);

@@ -29,7 +29,9 @@ public:
         Takes one tick. peaks and rmsValues each point at two linear levels
         (channel 0, channel 1); channelCount is clamped to 0..2; fresh says the
         values were published since the last tick; dtSeconds is the time since the
-        last tick (a negative or NaN time counts as 0). Repaints.
+        last tick (a negative or NaN time counts as 0). Repaints when the drawing
+        changed: a settled meter (levels fallen below what the bars and readouts
+        show) costs no painting.
     */
     void update (const float* peaks, const float* rmsValues, int channelCount,
                  bool fresh, double dtSeconds);
@@ -39,8 +41,21 @@ public:
 private:
     friend struct MeterProbe;
 
+    /** Everything paint() draws from, besides the size: equal values draw equal pixels. */
+    struct Drawn
+    {
+        juce::String peakText, rmsText;
+        std::int32_t numChannels = 0;
+        bool clipping = false;
+        float barFill[2] {};    ///< filled share of each shown bar, 0 for a channel not shown
+
+        bool operator== (const Drawn& other) const;
+        bool operator!= (const Drawn& other) const { return ! operator== (other); }
+    };
+
     /** Rebuilds the readout texts whose level changed, so painting formats nothing. */
     void refreshReadouts();
+    Drawn currentDrawing() const;
     void paintBar (juce::Graphics& g, int channel, float barHeight) const;
 
     float peak[2] { 0.0f, 0.0f };   ///< shown peak per channel, linear
@@ -51,6 +66,9 @@ private:
     // Readout texts and the levels they were made from.
     juce::String peakText, rmsText;
     float peakTextLevel = 0.0f, rmsTextLevel = 0.0f;
+
+    /** What the last repaint request will draw; a tick that changes none of it repaints nothing. */
+    Drawn drawn;
 
     JUCE_DECLARE_NON_COPYABLE (Meter)
 };

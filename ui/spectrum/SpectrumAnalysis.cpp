@@ -11,6 +11,28 @@ namespace
 {
 constexpr float floorDb = -100.0f;
 constexpr float fallDbPerSecond = 35.0f;
+constexpr double powerFloor = 1e-10;
+
+/** A level as the plot draws it: the level axis clamps to -90 .. +6 dB. */
+float drawnLevel (float db)
+{
+    return std::clamp (db, -90.0f, 6.0f);
+}
+
+/** The settings the plot and the handles draw: edges, band gains and bypasses. */
+bool sameBands (const EngineSettings& a, const EngineSettings& b)
+{
+    return std::equal (std::begin (a.edge), std::end (a.edge), std::begin (b.edge))
+           && std::equal (std::begin (a.drive), std::end (a.drive), std::begin (b.drive))
+           && std::equal (std::begin (a.level), std::end (a.level), std::begin (b.level))
+           && std::equal (std::begin (a.bypass), std::end (a.bypass), std::begin (b.bypass));
+}
+
+/** What an analysis measures in a bin of zero power. */
+float silentLevel()
+{
+    return (float) (10.0 * std::log10 (powerFloor));
+}
 } // namespace
 
 SpectrumComponent::SpectrumComponent (Parameters& p, SpectrumFeed& f)
@@ -29,6 +51,7 @@ SpectrumComponent::SpectrumComponent (Parameters& p, SpectrumFeed& f)
     startPosition = feed.getPublishedPosition();
     lastAnalysedPosition = startPosition;
     followedGeneration = feed.getResetGeneration();
+    shownSettings = params.getCurrentSettings();
 
     createHandles();
     setTitle ("Input and output spectrum with band controls");
@@ -49,6 +72,7 @@ void SpectrumComponent::update (float dt)
         dt = 0.0f;
 
     const auto generation = feed.getResetGeneration();
+    bool levelsMoved = false;
 
     if (generation != followedGeneration)
     {
@@ -57,7 +81,11 @@ void SpectrumComponent::update (float dt)
         lastAnalysedPosition = 0;
 
         for (auto& row : levelDb)
-            std::fill (std::begin (row), std::end (row), floorDb);
+            for (auto& v : row)
+            {
+                levelsMoved = levelsMoved || drawnLevel (v) != drawnLevel (floorDb);
+                v = floorDb;
+            }
     }
 
     const bool fresh = feed.copyNewest (copied)
@@ -65,20 +93,54 @@ void SpectrumComponent::update (float dt)
 
     if (fresh)
     {
-        analyse (dt);
+        levelsMoved = analyse (dt) || levelsMoved;
         lastAnalysedPosition = copied.position;
     }
     else
     {
-        const float fall = fallDbPerSecond * dt;
-
-        for (auto& row : levelDb)
-            for (auto& v : row)
-                v = std::max (v - fall, floorDb);
+        levelsMoved = fallTo (floorDb, dt) || levelsMoved;
     }
 
     updateHandles();
-    repaint();
+
+    // The handles move themselves; the plot repaints only for what it draws.
+    const auto settings = params.getCurrentSettings();
+    if (levelsMoved || ! sameBands (settings, shownSettings) || sampleRate != shownSampleRate)
+    {
+        shownSettings = settings;
+        shownSampleRate = sampleRate;
+        repaint();
+    }
+}
+
+bool SpectrumComponent::fallTo (float floor, float dt)
+{
+    const float fall = fallDbPerSecond * dt;
+    bool moved = false;
+
+    for (auto& row : levelDb)
+        for (auto& v : row)
+        {
+            const float before = v;
+            v = std::max (v - fall, floor);
+            moved = moved || drawnLevel (v) != drawnLevel (before);
+        }
+
+    return moved;
+}
+
+bool SpectrumComponent::copyIsSilent() const
+{
+    for (int r = 0; r < SpectrumFeed::numRings; ++r)
+    {
+        if (r % 2 >= copied.numChannels)
+            continue;
+
+        for (const float sample : copied.samples[r])
+            if (sample != 0.0f)
+                return false;
+    }
+    return true;
 }
 
 bool SpectrumComponent::isAnalysable (const SpectrumFeed::WindowCopy& copy, std::uint64_t generation,
@@ -89,8 +151,16 @@ bool SpectrumComponent::isAnalysable (const SpectrumFeed::WindowCopy& copy, std:
            && copy.position != lastAnalysed;
 }
 
-void SpectrumComponent::analyse (float dt)
+bool SpectrumComponent::analyse (float dt)
 {
+    // Silence (a stopped transport that still processes) measures the power
+    // floor in every bin: the same levels as the transforms, without them.
+    if (copyIsSilent())
+    {
+        sampleRate = copied.sampleRate;
+        return fallTo (silentLevel(), std::max (dt, 0.0f));
+    }
+
     for (auto& row : power)
         std::fill (std::begin (row), std::end (row), 0.0);
 
@@ -120,15 +190,19 @@ void SpectrumComponent::analyse (float dt)
     }
 
     const float fall = std::max (dt, 0.0f) * fallDbPerSecond;
+    bool moved = false;
 
     for (int t = 0; t < 2; ++t)
         for (int k = 0; k < numBins; ++k)
         {
-            const auto measured = (float) (10.0 * std::log10 (std::max (power[t][k], 1e-10)));
-            levelDb[t][k] = std::max (levelDb[t][k] - fall, measured);
+            const auto measured = (float) (10.0 * std::log10 (std::max (power[t][k], powerFloor)));
+            const float before = levelDb[t][k];
+            levelDb[t][k] = std::max (before - fall, measured);
+            moved = moved || drawnLevel (levelDb[t][k]) != drawnLevel (before);
         }
 
     sampleRate = copied.sampleRate;
+    return moved;
 }
 
 } // namespace selvarin::ui

@@ -78,7 +78,12 @@ public:
     SpectrumComponent (Parameters& params, SpectrumFeed& feed);
     ~SpectrumComponent() override;
 
-    /** One refresh tick: dt is the time in seconds since the previous one (never negative). */
+    /**
+        One refresh tick: dt is the time in seconds since the previous one (never
+        negative). Repaints only when something drawn changed: a trace point, the
+        band settings or the spectra's sample rate. Settled traces (at or below the
+        plot's floor) and unchanged settings cost no painting.
+    */
     void update (float dt);
 
     void paint (juce::Graphics& g) override;
@@ -113,7 +118,12 @@ private:
     static bool isAnalysable (const SpectrumFeed::WindowCopy& copy, std::uint64_t followedGeneration,
                               std::uint64_t startPosition, std::uint64_t lastAnalysedPosition);
 
-    void analyse (float dt);
+    /** Analyses the copy; true when a drawn level moved. */
+    bool analyse (float dt);
+    /** Lowers every level by the fall over dt down to floor; true when a drawn level moved. */
+    bool fallTo (float floor, float dt);
+    /** The copied rings that an analysis reads hold nothing but zeros. */
+    bool copyIsSilent() const;
     void drawTrace (juce::Graphics& g, int trace, juce::Colour colour, bool dashed);
     /** Fills tracePath with one vertex per bin from 20 Hz to 24 kHz; false when there is none. */
     bool buildTracePath (int trace);
@@ -139,6 +149,10 @@ private:
 
     // The newest window of the feed and its state, copied once per tick.
     SpectrumFeed::WindowCopy copied;
+
+    /** The settings and sample rate of the last repaint request: a change of either repaints. */
+    EngineSettings shownSettings;
+    double shownSampleRate = 48000.0;
 
     std::uint64_t startPosition = 0;
     std::uint64_t lastAnalysedPosition = 0;

@@ -2,7 +2,11 @@
 // limits and one size that makes the truncating divisions uneven.
 #include "PanelRig.h"
 
+#include "../support/UiArtefacts.h"
+
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace
 {
@@ -154,5 +158,48 @@ TEST (PanelLayout, WindowIsResizableWithinItsLimits)
     EXPECT_EQ (constrainer->getMaximumWidth(), 1600);
     EXPECT_EQ (constrainer->getMaximumHeight(), 1100);
     EXPECT_EQ (constrainer->getFixedAspectRatio(), 0.0);
+}
+TEST (PanelLayout, AWindowOutsideTheLimitsKeepsThePanelWithinThem)
+{
+    // Some hosts ignore the limits. The panel keeps to them, at the top-left:
+    // beyond them the window shows background, below them its top-left part,
+    // with every handle where the panel's own size puts it.
+    using P = ContentProbe;
+    const auto handlePositions = [] (PanelRig& rig) {
+        std::vector<juce::Point<int>> positions;
+        auto& spectrum = P::spectrum (rig.content());
+        for (int i = 0; i < spectrum.getNumChildComponents(); ++i)
+            positions.push_back (spectrum.getChildComponent (i)->getPosition());
+        return positions;
+    };
+
+    const struct { int w, h; Rect panel; } rows[] = {
+        { 1900, 1200, { 0, 0, 1600, 1100 } },
+        { 1000, 600, { 0, 0, 1100, 760 } },
+        { 1700, 700, { 0, 0, 1600, 760 } },
+        { 900, 1150, { 0, 0, 1100, 1100 } },
+    };
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (juce::String (r.w) + " x " + juce::String (r.h));
+        PanelRig rig;
+        rig.editor->setSize (1600, 1100); // a larger layout first, as a user's drag would leave it
+        rig.editor->setSize (r.w, r.h);
+        EXPECT_EQ (rig.editor->getWidth(), r.w);
+        EXPECT_EQ (rig.content().getBounds(), r.panel);
+
+        PanelRig reference;
+        reference.editor->setSize (r.panel.getWidth(), r.panel.getHeight());
+        EXPECT_EQ (handlePositions (rig), handlePositions (reference));
+
+        const auto image = rig.editor->createComponentSnapshot (rig.editor->getLocalBounds(), true, 1.0f);
+        if (r.w > r.panel.getWidth())
+        {
+            EXPECT_EQ (image.getPixelAt (r.w - 40, 20), selvarin::ui::Theme::background);
+            EXPECT_EQ (image.getPixelAt (r.panel.getRight() + 5, r.h / 2), selvarin::ui::Theme::background);
+        }
+        if (r.w == 1900)
+            selvarin::ui::testing::saveArtefact (image, "editor-beyond-limits");
+    }
 }
 } // namespace

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace
 {
 using P = ContentProbe;
@@ -249,12 +251,16 @@ TEST (PanelRefresh, MetersTakeOnlyFreshBlocksAndFallOverTheTickTime)
     EXPECT_EQ (MeterProbe::channels (P::outputMeter (c)), 2);
 
     // No new block and a tick 2 s after the last: the shown peak falls 20 dB per
-    // second for the whole gap.
-    ContentProbe::setLastTimerMs (c, juce::Time::getMillisecondCounterHiRes() - 2000.0);
+    // second for the whole gap. The gap is bounded by clock readings around the
+    // tick, since a loaded machine may stall the test anywhere in between.
+    const double last = juce::Time::getMillisecondCounterHiRes() - 2000.0;
+    ContentProbe::setLastTimerMs (c, last);
+    const double before = juce::Time::getMillisecondCounterHiRes();
     rig.tick();
+    const double after = juce::Time::getMillisecondCounterHiRes();
     const float fallen = MeterProbe::peak (P::inputMeter (c), 0);
-    EXPECT_LT (fallen, 0.5f * 0.0101f);
-    EXPECT_GT (fallen, 0.5f * 0.0079f); // allows 0.1 s of slack in the measured gap
+    EXPECT_LE (fallen, 0.5 * std::pow (10.0, -(before - last) * 0.001) * 1.0001);
+    EXPECT_GE (fallen, 0.5 * std::pow (10.0, -(after - last) * 0.001) * 0.9999);
 
     // Full scale lights the clip hold; a later gap of 2 s ends it.
     process (1.0f);

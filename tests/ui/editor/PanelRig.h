@@ -6,6 +6,8 @@
 #include "editor/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
 
+#include "../support/HeadlessWindow.h"
+
 #include <memory>
 
 struct EditorProbe
@@ -48,15 +50,21 @@ struct ContentProbe
 
 namespace kestrin::testing
 {
-/** One processor and one editor on it, as a host would make them. */
+/**
+    One processor and one editor on it, as a host would make them, shown in a
+    window without a display (the panel refreshes only while it is on screen).
+*/
 struct PanelRig
 {
     SelvarinAudioProcessor processor;
+    selvarin::ui::testing::HeadlessWindow window;
     std::unique_ptr<SelvarinAudioProcessorEditor> editor;
 
     PanelRig()
     {
         editor.reset (dynamic_cast<SelvarinAudioProcessorEditor*> (processor.createEditor()));
+        window.setSize (editor->getWidth(), editor->getHeight());
+        window.hold (*editor, editor->getBounds());
     }
 
     ~PanelRig()

@@ -24,6 +24,10 @@ TEST (LevelText, DecibelsWithOneDecimal)
         { 0.5f, "-6.0" },
         { 1.0f, "0.0" },
         { 2.0f, "6.0" },          // no plus sign
+        { 0.9999f, "0.0" },       // just under full scale: no negative zero
+        { 0.9943f, "0.0" },       // -0.0497 dBFS still rounds to zero
+        { 0.9942f, "-0.1" },
+        { 1.0001f, "0.0" },
         { 0.1f, "-20.0" },
         { 0.001f, "-60.0" },
         { 1e-5f, "-100.0" },      // the smallest level with a number

@@ -235,4 +235,38 @@ TEST_F (SpectrumTest, AnalysisFallsTowardsQuieterMeasurements)
     spectrum->update (std::nanf (""));
     EXPECT_NEAR (level (1, sineBin), -17.5f, 0.01f);
 }
+TEST_F (SpectrumTest, SilenceReadsLikeAnyWindowBelowThePowerFloor)
+{
+    // A silent window skips the transforms; what it shows must be exactly what
+    // the transforms give for a window whose power lies below the floor.
+    writer.prepare (96000.0);
+    makeSpectrum();
+    SpectrumComponent transformed (processor.params, feed);
+    transformed.setSize (952, 326);
+
+    // Silence first: the display takes the copy's sample rate even so.
+    writer.pushSamples (8192);
+    spectrum->update (0.1f);
+    EXPECT_EQ (Probe::sampleRate (*spectrum), 96000.0);
+
+    writer.signal = binSine (sineBin, { true, true, true, true });
+    writer.pushSamples (8192);
+    spectrum->update (0.0f);
+    transformed.update (0.0f);
+
+    writer.signal = [] (int, std::uint64_t) { return 0.0f; };
+    writer.pushSamples (8192);
+    spectrum->update (0.3f);
+    writer.signal = [] (int, std::uint64_t) { return 1e-30f; };
+    writer.pushSamples (8192);
+    transformed.update (0.3f);
+
+    ASSERT_NEAR (level (1, sineBin), -10.5f, 0.01f);
+    int differing = 0;
+    for (int t = 0; t < 2; ++t)
+        for (int k = 0; k < SpectrumComponent::numBins; ++k)
+            differing += level (t, k) == Probe::level (transformed, t, k) ? 0 : 1;
+    EXPECT_EQ (differing, 0);
+    EXPECT_EQ (Probe::sampleRate (*spectrum), Probe::sampleRate (transformed));
+}
 } // namespace

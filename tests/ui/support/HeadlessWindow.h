@@ -53,11 +53,14 @@ public:
     void toBehind (juce::ComponentPeer*) override {}
     bool isFocused() const override { return true; }
     void grabFocus() override {}
-    void repaint (const juce::Rectangle<int>&) override {}
+    void repaint (const juce::Rectangle<int>& area) override { repaints.add (area); }
     void performAnyPendingRepaintsNow() override {}
     void setAlpha (float) override {}
     juce::StringArray getAvailableRenderingEngines() override { return { "Software" }; }
     void textInputRequired (juce::Point<int>, juce::TextInputTarget&) override {}
+
+    /** Every area asked to be repainted, in window coordinates, since the test last cleared it. */
+    juce::RectangleList<int> repaints;
 
 private:
     juce::Rectangle<int> bounds;
@@ -110,6 +113,15 @@ public:
     juce::ComponentPeer* createNewPeer (int styleFlags, void*) override
     {
         return new HeadlessPeer (*this, styleFlags);
+    }
+
+    /** The areas asked to be repainted since the last call, and a fresh start. */
+    juce::RectangleList<int> takeRepaints()
+    {
+        auto& peer = static_cast<HeadlessPeer&> (*getPeer());
+        auto taken = peer.repaints;
+        peer.repaints.clear();
+        return taken;
     }
 
 private:
