@@ -9,6 +9,7 @@
 // change message, which is where the refresh could get in between.
 #include "HostTestGlobals.h"
 #include "HostedPlugin.h"
+#include "MessageWait.h"
 #include "ScreenCapture.h"
 #include "XInput.h"
 
@@ -18,7 +19,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <functional>
 #include <thread>
 
 namespace
@@ -26,18 +26,7 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
 
-/** Runs the message loop until the condition holds or the deadline passes. */
-bool waitFor (const std::function<bool()>& condition, int timeoutMs = 5000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
-    }
-    return true;
-}
+using kestrin::testing::pumpUntil;
 
 struct EditorPresetWindow : ::testing::Test
 {
@@ -86,7 +75,7 @@ struct EditorPresetWindow : ::testing::Test
         editor->setTopLeftPosition (0, 0);
         editor->addToDesktop (0);
         editor->setVisible (true);
-        ASSERT_TRUE (waitFor ([this] { return pixel (undoButton()) != juce::Colours::black; }, 15000))
+        ASSERT_TRUE (pumpUntil ([this] { return pixel (undoButton()) != juce::Colours::black; }, 15000))
             << "the editor was never drawn";
     }
 
@@ -130,11 +119,11 @@ struct EditorPresetWindow : ::testing::Test
         // Off the popup, but still over the plug-in: a pointer resting on an item
         // highlights it after a while, and the arrow key would start from there.
         input.moveTo (editor->getScreenPosition() + juce::Point<int> (100, 300));
-        if (! waitFor ([&] { return input.viewableTopLevelWindows() > windows; }))
+        if (! pumpUntil ([&] { return input.viewableTopLevelWindows() > windows; }))
             return false;
         input.key (down ? XK_Down : XK_Up);
         input.key (XK_Return);
-        return waitFor ([&] { return input.viewableTopLevelWindows() == windows; });
+        return pumpUntil ([&] { return input.viewableTopLevelWindows() == windows; });
     }
 };
 
@@ -156,7 +145,7 @@ TEST_F (EditorPresetWindow, EveryPickLoadsThePickedProgramAndTheHostSeesIt)
         const int target = from + (down ? 1 : -1);
 
         ASSERT_TRUE (pickNeighbour (down)) << "pick " << i << ": the popup menu did not open and close";
-        if (! waitFor ([&] { return hostProgram() == target; }))
+        if (! pumpUntil ([&] { return hostProgram() == target; }))
         {
             ++lost;
             ADD_FAILURE() << "pick " << i << " of program " << target << " was lost; the host shows " << hostProgram();
@@ -173,14 +162,14 @@ TEST_F (EditorPresetWindow, UndoAndRedoOfAPickReachTheHost)
     ASSERT_EQ (hostProgram(), 0);
 
     ASSERT_TRUE (pickNeighbour (true));
-    ASSERT_TRUE (waitFor ([&] { return hostProgram() == 1; }));
+    ASSERT_TRUE (pumpUntil ([&] { return hostProgram() == 1; }));
 
-    ASSERT_TRUE (waitFor ([&] { return pixel (undoButton()) != undoDisabled; }));
+    ASSERT_TRUE (pumpUntil ([&] { return pixel (undoButton()) != undoDisabled; }));
     input.click (undoButton());
-    EXPECT_TRUE (waitFor ([&] { return hostProgram() == 0; })) << "the host shows " << hostProgram();
+    EXPECT_TRUE (pumpUntil ([&] { return hostProgram() == 0; })) << "the host shows " << hostProgram();
 
-    ASSERT_TRUE (waitFor ([&] { return pixel (redoButton()) != redoDisabled; }));
+    ASSERT_TRUE (pumpUntil ([&] { return pixel (redoButton()) != redoDisabled; }));
     input.click (redoButton());
-    EXPECT_TRUE (waitFor ([&] { return hostProgram() == 1; })) << "the host shows " << hostProgram();
+    EXPECT_TRUE (pumpUntil ([&] { return hostProgram() == 1; })) << "the host shows " << hostProgram();
 }
 } // namespace
