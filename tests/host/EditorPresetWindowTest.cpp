@@ -129,7 +129,7 @@ struct EditorPresetWindow : ::testing::Test
 
 TEST_F (EditorPresetWindow, EveryPickLoadsThePickedProgramAndTheHostSeesIt)
 {
-    constexpr int picks = 520;
+    constexpr int picks = KESTRIN_PRESET_WINDOW_PICKS;
     const int numPrograms = plugin.instance->getNumPrograms();
     ASSERT_EQ (hostProgram(), 0);
 
