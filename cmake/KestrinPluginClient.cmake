@@ -53,6 +53,14 @@
 # reports its own values as edits after them, and the last value the host hands over is
 # the state's. No edit the host makes is ever skipped.
 #
+# vst3-program-change-notifies-host.patch: a program picked inside the plug-in reached the
+# host only as an edit of the client's "Program" parameter, which hosts that keep that
+# parameter out of their own list ignore (Ardour), so they went on showing and saving the
+# old preset's name. On the message thread, where that edit goes out at once, the patch
+# also announces the change through the host's unit handler for the client's program
+# list; such a host then reads the Program value and selects that program again, which
+# the client leaves alone as it is already current.
+#
 # vst3-report-loaded-values.patch: parameter changes the client caches for the host
 # before a state load survive it and are reported after it, so a host that applies
 # them (Ardour, reopening a session) puts the old values back over the loaded state.

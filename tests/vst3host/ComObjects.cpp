@@ -35,6 +35,23 @@ tresult PLUGIN_API ComponentHandler::restartComponent (int32 flags)
     return kResultOk;
 }
 
+tresult PLUGIN_API ComponentHandler::queryInterface (const TUID wanted, void** obj)
+{
+    if (FUnknownPrivate::iidEqual (wanted, Vst::IUnitHandler::iid))
+    {
+        addRef();
+        *obj = static_cast<Vst::IUnitHandler*> (this);
+        return kResultOk;
+    }
+    return HostObject::queryInterface (wanted, obj);
+}
+
+tresult PLUGIN_API ComponentHandler::notifyProgramListChange (Vst::ProgramListID listId, int32 program)
+{
+    programListChanges.push_back ({ listId, program });
+    return kResultOk;
+}
+
 tresult PLUGIN_API MemoryStream::read (void* buffer, int32 numBytes, int32* numBytesRead)
 {
     if (numBytes < 0 || (numBytes > 0 && buffer == nullptr))

@@ -47,8 +47,9 @@ public:
     Steinberg::tresult PLUGIN_API createInstance (Steinberg::TUID, Steinberg::TUID, void** obj) override;
 };
 
-/** Records what the controller reports to the host. */
-class ComponentHandler final : public HostObject<Steinberg::Vst::IComponentHandler>
+/** Records what the controller reports to the host, program list changes included. */
+class ComponentHandler final : public HostObject<Steinberg::Vst::IComponentHandler>,
+                               public Steinberg::Vst::IUnitHandler
 {
 public:
     struct Edit
@@ -57,13 +58,27 @@ public:
         Steinberg::Vst::ParamValue value;
     };
 
+    struct ProgramListChange
+    {
+        Steinberg::Vst::ProgramListID listId;
+        Steinberg::int32 program;
+    };
+
     std::vector<Edit> edits;
     std::vector<Steinberg::int32> restarts;
+    std::vector<ProgramListChange> programListChanges;
+
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID wanted, void** obj) override;
+    Steinberg::uint32 PLUGIN_API addRef() override { return HostObject::addRef(); }
+    Steinberg::uint32 PLUGIN_API release() override { return HostObject::release(); }
 
     Steinberg::tresult PLUGIN_API beginEdit (Steinberg::Vst::ParamID) override { return Steinberg::kResultOk; }
     Steinberg::tresult PLUGIN_API performEdit (Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) override;
     Steinberg::tresult PLUGIN_API endEdit (Steinberg::Vst::ParamID) override { return Steinberg::kResultOk; }
     Steinberg::tresult PLUGIN_API restartComponent (Steinberg::int32 flags) override;
+
+    Steinberg::tresult PLUGIN_API notifyUnitSelection (Steinberg::Vst::UnitID) override { return Steinberg::kResultOk; }
+    Steinberg::tresult PLUGIN_API notifyProgramListChange (Steinberg::Vst::ProgramListID listId, Steinberg::int32 program) override;
 };
 
 /** A byte stream over memory. Reads hand out at most maxReadChunk bytes a call
