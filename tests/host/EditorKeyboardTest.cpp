@@ -3,6 +3,7 @@
 // key events (XTest); a second window takes the input focus away in between, as
 // a host's window does when the user works in the host and comes back with a click.
 #include "EditorWindowRig.h"
+#include "MessageWait.h"
 #include "XInput.h"
 
 #include <gtest/gtest.h>
@@ -22,19 +23,7 @@ using kestrin::hosting::pump;
 using kestrin::hosting::save;
 using kestrin::hosting::ShownEditor;
 using kestrin::hosting::XInput;
-
-/** Pumps messages until the condition holds or the deadline passes; returns the condition. */
-bool waitFor (const std::function<bool()>& condition, int timeoutMs = 15000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() >= end)
-            return false;
-        pump (20);
-    }
-    return true;
-}
+using kestrin::testing::pumpUntil;
 
 // Where the default layout (1280 x 820) puts things, in screen pixels: the
 // editor stands at the screen's top-left corner.
@@ -156,13 +145,13 @@ TEST_F (EditorKeyboard, KeysGoToTheControlClickedAfterTheWindowLostTheFocus)
         // The first control takes the focus, then the host's window takes the system's.
         input.focusOtherWindow();
         input.click (first.x, first.y);
-        ASSERT_TRUE (waitFor ([&] { return ! input.otherWindowHasFocus(); })) << "the click did not focus the editor";
+        ASSERT_TRUE (pumpUntil ([&] { return ! input.otherWindowHasFocus(); })) << "the click did not focus the editor";
         input.focusOtherWindow();
 
         // Back with a click on another control: keys must wait until the editor
         // holds the system's focus again, or the server sends them elsewhere.
         input.click (second.x, second.y);
-        ASSERT_TRUE (waitFor ([&] { return ! input.otherWindowHasFocus(); })) << "the click did not focus the editor";
+        ASSERT_TRUE (pumpUntil ([&] { return ! input.otherWindowHasFocus(); })) << "the click did not focus the editor";
         if (juce::String (row.name) == "field-then-field")
         {
             const auto ringed = captureWhen (*shown, [&] (const juce::Image& i) {
@@ -173,7 +162,7 @@ TEST_F (EditorKeyboard, KeysGoToTheControlClickedAfterTheWindowLostTheFocus)
         row.keys();
 
         const float target = row.target + row.step * start;
-        EXPECT_TRUE (waitFor ([&] { return std::abs (physical (row.changed) - target) < 0.01f; }))
+        EXPECT_TRUE (pumpUntil ([&] { return std::abs (physical (row.changed) - target) < 0.01f; }))
             << row.changed << " is " << physical (row.changed);
 
         // Nothing else moves: not the control that had the focus before, not the program.
@@ -189,10 +178,10 @@ TEST_F (EditorKeyboard, ShortcutsStillWorkAfterEscapeInAnEdgeField)
     const float original = physical ("Filter edge 3");
     input.focusOtherWindow();
     input.click (field.x, field.y);
-    ASSERT_TRUE (waitFor ([&] { return ! input.otherWindowHasFocus(); }));
+    ASSERT_TRUE (pumpUntil ([&] { return ! input.otherWindowHasFocus(); }));
     input.type ("2000");
     input.key (XK_Return);
-    ASSERT_TRUE (waitFor ([&] { return std::abs (physical ("Filter edge 3") - 2000.0f) < 0.01f; }));
+    ASSERT_TRUE (pumpUntil ([&] { return std::abs (physical ("Filter edge 3") - 2000.0f) < 0.01f; }));
 
     // Escape ends the editing and takes the ring away...
     input.type ("99");
@@ -212,7 +201,7 @@ TEST_F (EditorKeyboard, ShortcutsStillWorkAfterEscapeInAnEdgeField)
     {
         SCOPED_TRACE (step.name);
         input.key (step.key, step.modifiers);
-        EXPECT_TRUE (waitFor ([&] { return std::abs (physical ("Filter edge 3") - step.edge) < 0.05f; }))
+        EXPECT_TRUE (pumpUntil ([&] { return std::abs (physical ("Filter edge 3") - step.edge) < 0.05f; }))
             << "edge 3 is " << physical ("Filter edge 3");
     }
 }
