@@ -1,8 +1,12 @@
 # kestrin_use_patched_plugin_client(<plug-in target>), after juce_add_plugin:
 # the plug-in is built against copies of the framework's plug-in client and GUI
-# modules with the patches under cmake/juce applied (each patch names its module as
-# the first part of its paths); everything else comes from Debian's JUCE as it is.
-# The copies live in the build tree and are made again whenever a patch changes.
+# modules with the patches under cmake/juce applied in the order of cmake/juce/series
+# (each patch names its module as the first part of its paths); everything else comes
+# from Debian's JUCE as it is. Every hunk must apply exactly where it says, with no
+# fuzz and no offset, or the build stops naming the patch: a framework that moved
+# under a patch is looked at, not patched by guess (scripts/refresh-juce-patches.sh
+# makes the series again once it has been). The copies live in the build tree and are
+# made again whenever the series or a patch changes.
 # Every target that compiles the GUI module compiles the patched copy: the plug-in's
 # shared code (so the module and every editor test that links it) and the hosting
 # helper of the tests and tools.
@@ -88,12 +92,26 @@ function(kestrin_use_patched_plugin_client plugin_target)
     set(juce_audio_plugin_client_target juce_audio_plugin_client_VST3)
     set(juce_gui_basics_target juce_gui_basics)
     set(copy "${CMAKE_BINARY_DIR}/juce-patched")
-    file(GLOB patches CONFIGURE_DEPENDS "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/juce/*.patch")
-    list(SORT patches)
-    # An edited patch must make the copy again, not only an added or removed one.
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${patches})
+    set(series_file "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/juce/series")
+    file(STRINGS "${series_file}" series REGEX "^[^#]")
+    list(TRANSFORM series STRIP)
+    list(REMOVE_ITEM series "")
+    file(GLOB present CONFIGURE_DEPENDS RELATIVE "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/juce"
+        "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/juce/*.patch")
+    set(listed ${series})
+    list(SORT listed)
+    list(SORT present)
+    if(NOT listed STREQUAL present)
+        message(FATAL_ERROR "cmake/juce/series must list every patch in cmake/juce once: "
+            "it lists [${listed}], the folder holds [${present}]")
+    endif()
+    set(patches ${series})
+    list(TRANSFORM patches PREPEND "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/juce/")
+    # An edited patch or series must make the copy again, not only an added or removed one.
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${patches} "${series_file}")
 
-    set(fingerprint "")
+    file(SHA256 "${series_file}" fingerprint)
+    string(APPEND fingerprint "\n")
     foreach(p IN LISTS patches)
         file(SHA256 "${p}" hash)
         string(APPEND fingerprint "${hash}\n")
@@ -120,11 +138,16 @@ function(kestrin_use_patched_plugin_client plugin_target)
         endforeach()
         foreach(p IN LISTS patches)
             execute_process(
-                COMMAND "${KESTRIN_PATCH_TOOL}" -p0 --forward --batch --quiet -i "${p}"
+                COMMAND "${KESTRIN_PATCH_TOOL}" -p0 --forward --batch --fuzz=0 --no-backup-if-mismatch -i "${p}"
                 WORKING_DIRECTORY "${copy}"
-                RESULT_VARIABLE rc)
-            if(NOT rc EQUAL 0)
-                message(FATAL_ERROR "${p} does not apply to the modules under ${JUCE_MODULES_DIR}")
+                RESULT_VARIABLE rc
+                OUTPUT_VARIABLE out
+                ERROR_VARIABLE out)
+            # patch takes a hunk found elsewhere in the file (an offset) as success.
+            if(NOT rc EQUAL 0 OR out MATCHES "offset|fuzz")
+                file(REMOVE_RECURSE "${copy}")
+                message(FATAL_ERROR "${p} does not apply exactly, in the order of ${series_file}, "
+                    "to the modules under ${JUCE_MODULES_DIR}:\n${out}")
             endif()
         endforeach()
         # The copies keep the framework's old file times; a file that a dropped or
