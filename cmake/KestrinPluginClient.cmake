@@ -78,6 +78,51 @@
 # state. The patch reads on behind what came until the stream is exhausted or the size
 # is reached.
 #
+# vst3-parameter-info-index.patch: getParameterInfo with an index the controller never
+# announced (negative, the count or beyond) reached the SDK's parameter container, whose
+# checked access throws; the exception left the module and the host aborted. The
+# controller now refuses such an index itself.
+#
+# vst3-factory-arguments.patch: the factory looked a class index up in its list without
+# a bounds check (a read outside it for a negative index or one past the count), and
+# createInstance wrote through the result pointer and read the interface id before
+# asking whether either was null. Both are refused.
+#
+# vst3-unit-info-arguments.patch: unit info, on the controller and the component alike,
+# computed the group of unit index - 1 (an overflow for the lowest int), wrote a program
+# name through a null pointer, and put every bus of any media type, direction and
+# channel, existing or not, in the root unit with success. Now only the buses and
+# channels the component announces are in it; the rest is refused.
+#
+# vst3-controller-null-texts.patch: getParamStringByValue and getParamValueByString
+# wrote or read a text through a null pointer; they refuse one.
+#
+# vst3-controller-refusals.patch: the controller reported success for what it did not
+# take: a NaN set as a parameter's value (which changes nothing), a knob mode the SDK
+# does not define, and channel context information without an attribute list.
+#
+# vst3-controller-message-attributes.patch: a text message without an attribute list
+# made the controller read through a null pointer; it is refused.
+#
+# vst3-component-connection.patch: the component's connection point reported success for
+# a null peer, disconnected its controller whoever asked, read a message's attributes
+# through a null pointer and took any integer in a message's "JuceVST3EditController"
+# attribute for the address of a controller and called it. The component now keeps its
+# peer to tell it apart, refuses null and unknown messages, and takes only the address
+# of a controller alive in the module (the controllers register themselves).
+#
+# vst3-view-removed-unattached.patch: removed() on a view that was never attached tore
+# down its editor and reported success; the view was left without a size until an
+# attach. It is refused and the editor stays.
+#
+# vst3-view-rects.patch: onSize and checkSizeConstraint took any rect: a negative extent
+# or coordinates near the int limits overflowed int arithmetic and left the editor with
+# no size. Rects with a negative extent or a coordinate beyond 2^24 pixels are refused.
+#
+# vst3-editor-scale-factor.patch: setContentScaleFactor took any factor; NaN, zero, a
+# negative or an extreme one left the editor, and every editor opened after it, with no
+# size, and computing its bounds overflowed. Factors outside 1/8 to 16 are refused.
+#
 # gui-focus-follows-click.patch: when a window gets the system's input focus back, the
 # peer hands the keyboard focus to the component that had it when the window lost it.
 # A click into the window asks for the system focus itself and moves the keyboard focus

@@ -149,6 +149,11 @@ std::unique_ptr<Plugin> Plugin::load (const std::string& path, std::string& erro
     return plugin;
 }
 
+IPluginFactory& Plugin::factory()
+{
+    return *module->factory;
+}
+
 std::unique_ptr<Plugin> Plugin::loadOrFail()
 {
     std::string error;

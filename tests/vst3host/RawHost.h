@@ -34,6 +34,8 @@ public:
     Steinberg::Vst::IComponent& component() { return *componentPtr; }
     Steinberg::Vst::IAudioProcessor& processor() { return *processorPtr; }
     Steinberg::Vst::IEditController& controller() { return *controllerPtr; }
+    /** The module's factory, which made this instance. */
+    Steinberg::IPluginFactory& factory();
     ComponentHandler handler;
 
     /** setupProcessing with the given figures. */
