@@ -100,7 +100,9 @@ class ControllerIndices : public ::testing::TestWithParam<std::tuple<IndexedEntr
 
 TEST_P (ControllerIndices, BeyondWhatTheModuleAnnouncedAreRefused)
 {
-    const auto& [entry, where] = GetParam();
+    // Named copies: a lambda may not capture structured bindings before C++20.
+    const auto entry = std::get<0> (GetParam());
+    const auto where = std::get<1> (GetParam());
     RAWHOST_IN_CHILD ({
         auto plugin = Plugin::loadOrFail();
         ASSERT_NE (plugin, nullptr);

@@ -37,7 +37,9 @@ class FactoryClassIndices : public ::testing::TestWithParam<std::tuple<IndexedEn
 
 TEST_P (FactoryClassIndices, BeyondTheClassCountAreRefused)
 {
-    const auto& [entry, where] = GetParam();
+    // Named copies: a lambda may not capture structured bindings before C++20.
+    const auto entry = std::get<0> (GetParam());
+    const auto where = std::get<1> (GetParam());
     RAWHOST_IN_CHILD ({
         auto plugin = Plugin::loadOrFail();
         ASSERT_NE (plugin, nullptr);

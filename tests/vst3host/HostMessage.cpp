@@ -1,6 +1,7 @@
 #include "HostMessage.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace rawhost
 {
@@ -47,5 +48,38 @@ void HostMessage::setMessageID (FIDString newId)
 {
     hasId = newId != nullptr;
     id = hasId ? newId : "";
+}
+
+uint32 AllocatedMessage::release()
+{
+    const auto left = HostMessage::release();
+    if (left == 0)
+        delete this;
+    return left;
+}
+
+tresult MessagingHost::getName (Vst::String128 name)
+{
+    const char text[] = "Kestrin raw host";
+    std::copy (std::begin (text), std::end (text), name);
+    return kResultOk;
+}
+
+tresult MessagingHost::createInstance (TUID cid, TUID interfaceId, void** obj)
+{
+    if (obj == nullptr)
+        return kInvalidArgument;
+    *obj = nullptr;
+    if (! FUnknownPrivate::iidEqual (cid, Vst::IMessage::iid) || ! FUnknownPrivate::iidEqual (interfaceId, Vst::IMessage::iid))
+        return kNoInterface;
+    *obj = static_cast<Vst::IMessage*> (new AllocatedMessage());
+    return kResultOk;
+}
+
+tresult RelayPoint::notify (Vst::IMessage* message)
+{
+    const auto answer = peer.notify (message);
+    answers.push_back (answer);
+    return answer;
 }
 } // namespace rawhost

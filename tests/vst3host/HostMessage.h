@@ -1,13 +1,16 @@
 #pragma once
 
-// A message a host hands to a plug-in's connection point: its own, not one the
-// plug-in allocated, so that a test can send what no plug-in would (unknown ids,
-// no attribute list, an integer attribute that the plug-in may take for a pointer).
+// Messages between a plug-in's connection points as a host sees them: a message of the
+// host's own, so that a test can send what no plug-in would (unknown ids, no attribute
+// list, an integer attribute that the plug-in may take for a pointer); messages the host
+// allocates for the plug-in; and stand-ins that relay messages, as hosts that keep
+// component and controller apart put between them.
 #include "ComObjects.h"
 #include <pluginterfaces/vst/ivstattributes.h>
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace rawhost
 {
@@ -28,7 +31,7 @@ public:
     Steinberg::tresult PLUGIN_API getBinary (AttrID, const void*&, Steinberg::uint32&) override { return Steinberg::kResultFalse; }
 };
 
-class HostMessage final : public HostObject<Steinberg::Vst::IMessage>
+class HostMessage : public HostObject<Steinberg::Vst::IMessage>
 {
 public:
     explicit HostMessage (const char* messageId, bool withAttributes = true)
@@ -44,5 +47,39 @@ private:
     std::string id;
     bool hasId;
     bool hasAttributes;
+};
+
+/** A message the host allocates for the plug-in (IHostApplication::createInstance): the
+    plug-in releases it, and the last release deletes it. */
+class AllocatedMessage final : public HostMessage
+{
+public:
+    AllocatedMessage() : HostMessage (nullptr) {}
+    Steinberg::uint32 PLUGIN_API release() override;
+};
+
+/** A host application that allocates messages, as hosts that relay them must. */
+class MessagingHost final : public HostObject<Steinberg::Vst::IHostApplication>
+{
+public:
+    Steinberg::tresult PLUGIN_API getName (Steinberg::Vst::String128 name) override;
+    Steinberg::tresult PLUGIN_API createInstance (Steinberg::TUID cid, Steinberg::TUID interfaceId, void** obj) override;
+};
+
+/** The host's stand-in for a plug-in object's connection point: what is sent to it goes
+    on to that object, and the answers are recorded. */
+class RelayPoint final : public HostObject<Steinberg::Vst::IConnectionPoint>
+{
+public:
+    explicit RelayPoint (Steinberg::Vst::IConnectionPoint& target) : peer (target) {}
+
+    std::vector<Steinberg::tresult> answers;
+
+    Steinberg::tresult PLUGIN_API connect (IConnectionPoint*) override { return Steinberg::kResultOk; }
+    Steinberg::tresult PLUGIN_API disconnect (IConnectionPoint*) override { return Steinberg::kResultOk; }
+    Steinberg::tresult PLUGIN_API notify (Steinberg::Vst::IMessage* message) override;
+
+private:
+    Steinberg::Vst::IConnectionPoint& peer;
 };
 } // namespace rawhost
