@@ -1,0 +1,215 @@
+// The component's and the audio processor's entry points, called with every kind of
+// figure a host could hand them that the module never announced: media types, bus
+// directions and indices, arrangements and their counts, sample sizes and rates, and
+// null pointers. Each is refused (never reported as success), nothing crashes or
+// trips the sanitizers, and the instance then processes an ordinary block as before.
+#include "ChildProcess.h"
+#include "RawHost.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <functional>
+#include <limits>
+
+using namespace Steinberg;
+
+namespace
+{
+const Vst::MediaType hostileTypes[] = { -1, 2, INT_MAX, INT_MIN };
+const Vst::BusDirection hostileDirections[] = { -1, 2, INT_MAX, INT_MIN };
+const int32 hostileIndices[] = { -1, 1, 2, INT_MAX, INT_MIN };
+constexpr Vst::SpeakerArrangement topBit = 1ull << 63;
+
+/** The instance still processes: setup, activation and an ordinary stereo block give
+    finite sound. */
+void expectOrdinaryBlockWorks (rawhost::Plugin& plugin)
+{
+    ASSERT_TRUE (plugin.start (48000.0, 512));
+    auto block = rawhost::AudioBlock::stereo (512);
+    block.fillInputs (0.5f);
+    EXPECT_EQ (plugin.processor().process (block.data), kResultOk);
+    const auto peak = block.outputPeak();
+    EXPECT_TRUE (std::isfinite (peak));
+    EXPECT_GT (peak, 0.0f) << "a sine in gives sound out";
+    EXPECT_LT (peak, 100.0f) << "every output sample was written";
+}
+
+/** A message with no attribute list, as a host's own messages may be. */
+class MessageWithoutAttributes final : public rawhost::HostObject<Vst::IMessage>
+{
+public:
+    FIDString PLUGIN_API getMessageID() override { return "JuceVST3EditController"; }
+    void PLUGIN_API setMessageID (FIDString) override {}
+    Vst::IAttributeList* PLUGIN_API getAttributes() override { return nullptr; }
+};
+
+struct EntryCase
+{
+    const char* name;
+    std::function<void (rawhost::Plugin&)> calls; // checks the result of every call it makes
+};
+
+void PrintTo (const EntryCase& c, std::ostream* os) { *os << c.name; }
+
+const EntryCase entryCases[] = {
+    { "ControllerClassIdIntoNull", [] (auto& p) {
+          EXPECT_EQ (p.component().getControllerClassId (nullptr), kInvalidArgument);
+          TUID id {};
+          EXPECT_EQ (p.component().getControllerClassId (id), kResultOk); } },
+    { "IoModes", [] (auto& p) {
+          for (Vst::IoMode mode : { -1, 0, 1, 2, INT_MAX, INT_MIN })
+              EXPECT_NE (p.component().setIoMode (mode), kResultOk) << mode; } },
+    { "BusCountsOfUnknownTypesAndDirections", [] (auto& p) {
+          for (auto type : hostileTypes)
+              for (Vst::BusDirection dir : { (int32) Vst::kInput, (int32) Vst::kOutput, -1, 2 })
+                  EXPECT_EQ (p.component().getBusCount (type, dir), 0) << type << ", " << dir;
+          for (auto dir : hostileDirections)
+          {
+              EXPECT_EQ (p.component().getBusCount (Vst::kAudio, dir), 0) << dir;
+              EXPECT_EQ (p.component().getBusCount (Vst::kEvent, dir), 0) << dir;
+          }
+          EXPECT_EQ (p.component().getBusCount (Vst::kAudio, Vst::kInput), 1);
+          EXPECT_EQ (p.component().getBusCount (Vst::kAudio, Vst::kOutput), 1); } },
+    { "BusInfoOfUnannouncedBuses", [] (auto& p) {
+          Vst::BusInfo info {};
+          for (auto type : hostileTypes)
+              EXPECT_EQ (p.component().getBusInfo (type, Vst::kInput, 0, info), kResultFalse) << type;
+          for (auto dir : hostileDirections)
+              for (Vst::MediaType type : { Vst::kAudio, Vst::kEvent })
+                  EXPECT_EQ (p.component().getBusInfo (type, dir, 0, info), kResultFalse) << type << ", " << dir;
+          for (auto index : hostileIndices)
+              for (auto dir : { Vst::kInput, Vst::kOutput })
+              {
+                  EXPECT_EQ (p.component().getBusInfo (Vst::kAudio, dir, index, info), kResultFalse) << dir << ", " << index;
+                  EXPECT_EQ (p.component().getBusInfo (Vst::kEvent, dir, index, info), kResultFalse) << dir << ", " << index;
+              }
+          EXPECT_EQ (p.component().getBusInfo (Vst::kEvent, Vst::kInput, 0, info), kResultFalse) << "no event buses";
+          ASSERT_EQ (p.component().getBusInfo (Vst::kAudio, Vst::kOutput, 0, info), kResultTrue);
+          EXPECT_EQ (info.direction, Vst::kOutput);
+          EXPECT_EQ (info.channelCount, 2); } },
+    { "RoutingInfo", [] (auto& p) {
+          Vst::RoutingInfo in { -1, INT_MAX, INT_MIN }, out {};
+          EXPECT_NE (p.component().getRoutingInfo (in, out), kResultOk); } },
+    { "ActivateUnannouncedBuses", [] (auto& p) {
+          for (TBool state : { 0, 1 })
+          {
+              for (auto type : hostileTypes)
+                  EXPECT_EQ (p.component().activateBus (type, Vst::kOutput, 0, state), kResultFalse) << type;
+              for (auto dir : hostileDirections)
+                  for (Vst::MediaType type : { Vst::kAudio, Vst::kEvent })
+                      EXPECT_EQ (p.component().activateBus (type, dir, 0, state), kResultFalse) << type << ", " << dir;
+              for (auto index : hostileIndices)
+                  for (auto dir : { Vst::kInput, Vst::kOutput })
+                      EXPECT_EQ (p.component().activateBus (Vst::kAudio, dir, index, state), kResultFalse) << dir << ", " << index;
+          } } },
+    { "ActivationRepeatedAndOutOfOrder", [] (auto& p) {
+          EXPECT_EQ (p.component().setActive (false), kResultOk);
+          EXPECT_EQ (p.component().setActive (true), kResultOk);
+          EXPECT_EQ (p.component().setActive (true), kResultOk);
+          EXPECT_EQ (p.component().setActive (255), kResultOk);
+          EXPECT_EQ (p.processor().setProcessing (2), kResultOk);
+          EXPECT_EQ (p.component().setActive (false), kResultOk);
+          EXPECT_EQ (p.component().setActive (false), kResultOk);
+          EXPECT_EQ (p.processor().setProcessing (false), kResultOk); } },
+    { "StateWithNullStreams", [] (auto& p) {
+          EXPECT_EQ (p.component().setState (nullptr), kInvalidArgument);
+          EXPECT_EQ (p.component().getState (nullptr), kInvalidArgument); } },
+    { "NotifiedWithoutAttributes", [] (auto& p) {
+          void* object = nullptr;
+          ASSERT_EQ (p.component().queryInterface (Vst::IConnectionPoint::iid, &object), kResultOk);
+          auto* point = static_cast<Vst::IConnectionPoint*> (object);
+          // Unconnected, the component reads a controller from the next message it gets.
+          point->disconnect (nullptr);
+          MessageWithoutAttributes message;
+          point->notify (&message);
+          EXPECT_EQ (point->notify (nullptr), kResultOk);
+          point->release(); } },
+    // Arrangements: speakers the framework cannot convert, more buses than the
+    // processor has (refused by the framework, which said so as kResultOk), counts
+    // without arrays. None changes the layout.
+    { "ArrangementsWithTheTopBit", [] (auto& p) {
+          Vst::SpeakerArrangement stereo = Vst::SpeakerArr::kStereo;
+          for (Vst::SpeakerArrangement hostile : { topBit, topBit | Vst::SpeakerArr::kStereo, ~0ull, topBit | 1ull << 40, 1ull << 40, 1ull << 62 })
+          {
+              EXPECT_EQ (p.processor().setBusArrangements (&hostile, 1, &stereo, 1), kResultFalse) << std::hex << hostile;
+              EXPECT_EQ (p.processor().setBusArrangements (&stereo, 1, &hostile, 1), kResultFalse) << std::hex << hostile;
+          } } },
+    { "MoreArrangementsThanBuses", [] (auto& p) {
+          Vst::SpeakerArrangement four[] = { Vst::SpeakerArr::kStereo, Vst::SpeakerArr::kStereo, Vst::SpeakerArr::kMono, topBit };
+          EXPECT_EQ (p.processor().setBusArrangements (four, 4, four, 4), kResultFalse);
+          EXPECT_EQ (p.processor().setBusArrangements (four, 2, four, 1), kResultFalse);
+          EXPECT_EQ (p.processor().setBusArrangements (four, 1, four, 2), kResultFalse);
+          EXPECT_EQ (p.processor().setBusArrangements (four, INT_MAX, four, INT_MAX), kResultFalse);
+          EXPECT_EQ (p.processor().setBusArrangements (four, 1, four, INT_MAX), kResultFalse); } },
+    { "ArrangementCountsWithoutArrays", [] (auto& p) {
+          Vst::SpeakerArrangement stereo = Vst::SpeakerArr::kStereo;
+          EXPECT_EQ (p.processor().setBusArrangements (nullptr, 1, &stereo, 1), kInvalidArgument);
+          EXPECT_EQ (p.processor().setBusArrangements (&stereo, 1, nullptr, INT_MAX), kInvalidArgument);
+          EXPECT_EQ (p.processor().setBusArrangements (&stereo, INT_MIN, &stereo, -1), kInvalidArgument); } },
+    { "ArrangementsOfUnannouncedBuses", [] (auto& p) {
+          for (auto dir : hostileDirections)
+          {
+              Vst::SpeakerArrangement arrangement = 7;
+              EXPECT_EQ (p.processor().getBusArrangement (dir, 0, arrangement), kResultFalse) << dir;
+          }
+          for (auto index : hostileIndices)
+              for (auto dir : { Vst::kInput, Vst::kOutput })
+              {
+                  Vst::SpeakerArrangement arrangement = 7;
+                  EXPECT_EQ (p.processor().getBusArrangement (dir, index, arrangement), kResultFalse) << dir << ", " << index;
+              } } },
+    { "SampleSizes", [] (auto& p) {
+          EXPECT_EQ (p.processor().canProcessSampleSize (Vst::kSample32), kResultTrue);
+          for (int32 size : { (int32) Vst::kSample64, -1, 2, INT_MAX, INT_MIN })
+              EXPECT_EQ (p.processor().canProcessSampleSize (size), kResultFalse) << size; } },
+    // A rate that is not finite and positive is refused and the last good set-up
+    // stays: the infinite tail is still measured in it.
+    { "SampleRatesThatAreNotFiniteAndPositive", [] (auto& p) {
+          ASSERT_EQ (p.setup (48000.0, 256), kResultOk);
+          for (double rate : { 0.0, -0.0, -1.0, -48000.0, std::nan (""), std::numeric_limits<double>::infinity(),
+                               -std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::denorm_min() })
+          {
+              EXPECT_EQ (p.setup (rate, 512), kResultFalse) << rate;
+              EXPECT_EQ (p.processor().getTailSamples(), Vst::kInfiniteTail) << rate;
+          } } },
+    { "ExtremeFiniteRatesAreTaken", [] (auto& p) {
+          for (double rate : { 1e300, std::numeric_limits<double>::max(), std::numeric_limits<double>::denorm_min(), 1.0 })
+          {
+              EXPECT_EQ (p.setup (rate, 512), kResultOk) << rate;
+              EXPECT_EQ (p.processor().getTailSamples(), Vst::kInfiniteTail) << rate;
+              EXPECT_EQ (p.component().setActive (true), kResultOk);
+              auto block = rawhost::AudioBlock::stereo (512);
+              block.fillInputs (0.5f);
+              EXPECT_EQ (p.processor().process (block.data), kResultOk);
+              EXPECT_TRUE (std::isfinite (block.outputPeak())) << rate;
+              EXPECT_EQ (p.component().setActive (false), kResultOk);
+          }
+          EXPECT_LT (p.processor().getLatencySamples(), 1u << 20); } },
+    { "ProcessingSwitchedBeforeAnySetup", [] (auto& p) {
+          EXPECT_EQ (p.processor().setProcessing (true), kResultOk);
+          EXPECT_EQ (p.processor().setProcessing (false), kResultOk);
+          EXPECT_EQ (p.processor().getTailSamples(), Vst::kInfiniteTail); } },
+};
+
+class ComponentEntryPoints : public ::testing::TestWithParam<EntryCase> {};
+
+TEST_P (ComponentEntryPoints, RefusedWithoutHarmAndStillProcessing)
+{
+    const auto& c = GetParam();
+    RAWHOST_IN_CHILD ({
+        auto plugin = rawhost::Plugin::loadOrFail();
+        ASSERT_NE (plugin, nullptr);
+        c.calls (*plugin);
+
+        Vst::SpeakerArrangement arrangement = 0;
+        EXPECT_EQ (plugin->processor().getBusArrangement (Vst::kOutput, 0, arrangement), kResultTrue);
+        EXPECT_EQ (arrangement, Vst::SpeakerArr::kStereo) << "the layout is as it was";
+        expectOrdinaryBlockWorks (*plugin);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, ComponentEntryPoints, ::testing::ValuesIn (entryCases),
+                          [] (const auto& testCase) { return std::string (testCase.param.name); });
+} // namespace
