@@ -98,6 +98,11 @@
 # host's pointer unchecked, and notify read a message's attribute list without asking
 # whether it has one; both now refuse or skip a null.
 #
+# vst3-controller-message-pointer.patch: a controller introduces itself to its component
+# with a message holding its address, and the component took whatever address such a
+# message held and called into it. The patch keeps a list of the module's live
+# controllers and refuses a message naming anything else.
+#
 # gui-focus-follows-click.patch: when a window gets the system's input focus back, the
 # peer hands the keyboard focus to the component that had it when the window lost it.
 # A click into the window asks for the system focus itself and moves the keyboard focus

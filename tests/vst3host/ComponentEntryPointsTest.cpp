@@ -36,14 +36,59 @@ void expectOrdinaryBlockWorks (rawhost::Plugin& plugin)
     EXPECT_LT (peak, 100.0f) << "every output sample was written";
 }
 
-/** A message with no attribute list, as a host's own messages may be. */
-class MessageWithoutAttributes final : public rawhost::HostObject<Vst::IMessage>
+/** Attributes that answer every integer asked for with one figure. */
+class OneIntegerAttributes final : public rawhost::HostObject<Vst::IAttributeList>
 {
 public:
+    explicit OneIntegerAttributes (int64 v) : value (v) {}
+    tresult PLUGIN_API setInt (AttrID, int64) override { return kResultFalse; }
+    tresult PLUGIN_API getInt (AttrID, int64& v) override { v = value; return kResultTrue; }
+    tresult PLUGIN_API setFloat (AttrID, double) override { return kResultFalse; }
+    tresult PLUGIN_API getFloat (AttrID, double&) override { return kResultFalse; }
+    tresult PLUGIN_API setString (AttrID, const Vst::TChar*) override { return kResultFalse; }
+    tresult PLUGIN_API getString (AttrID, Vst::TChar*, uint32) override { return kResultFalse; }
+    tresult PLUGIN_API setBinary (AttrID, const void*, uint32) override { return kResultFalse; }
+    tresult PLUGIN_API getBinary (AttrID, const void*&, uint32&) override { return kResultFalse; }
+
+private:
+    int64 value;
+};
+
+/** A message with the given attribute list, or none (a host's own messages may have none). */
+class Message final : public rawhost::HostObject<Vst::IMessage>
+{
+public:
+    explicit Message (Vst::IAttributeList* a) : attributes (a) {}
     FIDString PLUGIN_API getMessageID() override { return "JuceVST3EditController"; }
     void PLUGIN_API setMessageID (FIDString) override {}
-    Vst::IAttributeList* PLUGIN_API getAttributes() override { return nullptr; }
+    Vst::IAttributeList* PLUGIN_API getAttributes() override { return attributes; }
+
+private:
+    Vst::IAttributeList* attributes;
 };
+
+/** Disconnects the component from its controller (it then reads a controller from the
+    next message it gets), hands it the message, and connects it back. */
+tresult notifyUnconnected (rawhost::Plugin& plugin, Vst::IMessage* message)
+{
+    void* object = nullptr;
+    if (plugin.component().queryInterface (Vst::IConnectionPoint::iid, &object) != kResultOk)
+    {
+        ADD_FAILURE() << "the component is no connection point";
+        return kInternalError;
+    }
+    auto* component = static_cast<Vst::IConnectionPoint*> (object);
+    void* controller = nullptr;
+    plugin.controller().queryInterface (Vst::IConnectionPoint::iid, &controller);
+
+    component->disconnect (static_cast<Vst::IConnectionPoint*> (controller));
+    const auto result = component->notify (message);
+    component->connect (static_cast<Vst::IConnectionPoint*> (controller));
+    if (controller != nullptr)
+        static_cast<Vst::IConnectionPoint*> (controller)->release();
+    component->release();
+    return result;
+}
 
 struct EntryCase
 {
@@ -113,19 +158,34 @@ const EntryCase entryCases[] = {
           EXPECT_EQ (p.component().setActive (false), kResultOk);
           EXPECT_EQ (p.component().setActive (false), kResultOk);
           EXPECT_EQ (p.processor().setProcessing (false), kResultOk); } },
+    // Some hosts switch buses while the instance is active.
+    { "BusesSwitchedWhileActive", [] (auto& p) {
+          ASSERT_TRUE (p.start (48000.0, 512));
+          for (TBool state : { 0, 1 })
+          {
+              EXPECT_EQ (p.component().activateBus (Vst::kAudio, Vst::kOutput, 0, state), kResultTrue);
+              EXPECT_EQ (p.component().activateBus (Vst::kAudio, Vst::kInput, 0, state), kResultTrue);
+              auto block = rawhost::AudioBlock::stereo (512);
+              block.fillInputs (0.5f);
+              p.processor().process (block.data);
+              EXPECT_TRUE (std::isfinite (block.outputPeak()));
+          }
+          p.stop(); } },
     { "StateWithNullStreams", [] (auto& p) {
           EXPECT_EQ (p.component().setState (nullptr), kInvalidArgument);
           EXPECT_EQ (p.component().getState (nullptr), kInvalidArgument); } },
     { "NotifiedWithoutAttributes", [] (auto& p) {
-          void* object = nullptr;
-          ASSERT_EQ (p.component().queryInterface (Vst::IConnectionPoint::iid, &object), kResultOk);
-          auto* point = static_cast<Vst::IConnectionPoint*> (object);
-          // Unconnected, the component reads a controller from the next message it gets.
-          point->disconnect (nullptr);
-          MessageWithoutAttributes message;
-          point->notify (&message);
-          EXPECT_EQ (point->notify (nullptr), kResultOk);
-          point->release(); } },
+          Message message (nullptr);
+          notifyUnconnected (p, &message);
+          notifyUnconnected (p, nullptr); } },
+    // Only the address of a controller of the module's own is taken from a message.
+    { "NotifiedOfControllersThatAreNone", [] (auto& p) {
+          for (int64 address : { (int64) 0x1234, (int64) -1, (int64) 8, std::numeric_limits<int64>::min() })
+          {
+              OneIntegerAttributes attributes (address);
+              Message message (&attributes);
+              EXPECT_EQ (notifyUnconnected (p, &message), kResultFalse) << std::hex << address;
+          } } },
     // Arrangements: speakers the framework cannot convert, more buses than the
     // processor has (refused by the framework, which said so as kResultOk), counts
     // without arrays. None changes the layout.
