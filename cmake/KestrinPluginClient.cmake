@@ -103,6 +103,13 @@
 # message held and called into it. The patch keeps a list of the module's live
 # controllers and refuses a message naming anything else.
 #
+# vst3-unit-info-indices.patch: the units the client serves on the component and the
+# controller alike. getUnitInfo worked out a group's index before checking it (INT_MIN
+# overflowed), getProgramName wrote the name through the host's pointer unchecked, and
+# getUnitByBus answered the root unit with success for any bus and channel. The patch
+# refuses unit indices beyond the count, a null name and buses or channels the module
+# does not have.
+#
 # gui-focus-follows-click.patch: when a window gets the system's input focus back, the
 # peer hands the keyboard focus to the component that had it when the window lost it.
 # A click into the window asks for the system focus itself and moves the keyboard focus

@@ -36,6 +36,20 @@ void expectOrdinaryBlockWorks (rawhost::Plugin& plugin)
     EXPECT_LT (peak, 100.0f) << "every output sample was written";
 }
 
+/** The component's IUnitInfo (the client serves the same units there as on the controller). */
+struct ComponentUnits
+{
+    explicit ComponentUnits (rawhost::Plugin& plugin)
+    {
+        void* object = nullptr;
+        EXPECT_EQ (plugin.component().queryInterface (Vst::IUnitInfo::iid, &object), kResultOk);
+        units = static_cast<Vst::IUnitInfo*> (object);
+    }
+    ~ComponentUnits() { if (units != nullptr) units->release(); }
+    Vst::IUnitInfo* operator->() const { return units; }
+    Vst::IUnitInfo* units = nullptr;
+};
+
 /** Attributes that answer every integer asked for with one figure. */
 class OneIntegerAttributes final : public rawhost::HostObject<Vst::IAttributeList>
 {
@@ -220,6 +234,49 @@ const EntryCase entryCases[] = {
                   Vst::SpeakerArrangement arrangement = 7;
                   EXPECT_EQ (p.processor().getBusArrangement (dir, index, arrangement), kResultFalse) << dir << ", " << index;
               } } },
+    { "UnitsOfUnannouncedIndices", [] (auto& p) {
+          ComponentUnits units (p);
+          ASSERT_NE (units.units, nullptr);
+          const auto count = units->getUnitCount();
+          ASSERT_GE (count, 1);
+          Vst::UnitInfo info {};
+          EXPECT_EQ (units->getUnitInfo (0, info), kResultTrue);
+          for (int32 index : { -1, count, count + 1, INT_MAX, INT_MIN })
+              EXPECT_EQ (units->getUnitInfo (index, info), kResultFalse) << index; } },
+    { "ProgramNamesOfUnannouncedListsAndPrograms", [] (auto& p) {
+          ComponentUnits units (p);
+          ASSERT_NE (units.units, nullptr);
+          ASSERT_EQ (units->getProgramListCount(), 1);
+          Vst::ProgramListInfo list {};
+          ASSERT_EQ (units->getProgramListInfo (0, list), kResultTrue);
+          for (int32 index : { -1, 1, INT_MAX, INT_MIN })
+          {
+              Vst::ProgramListInfo other {};
+              EXPECT_EQ (units->getProgramListInfo (index, other), kResultFalse) << index;
+          }
+          Vst::String128 name {};
+          EXPECT_EQ (units->getProgramName (list.id, 0, name), kResultTrue);
+          EXPECT_EQ (units->getProgramName (list.id, 0, nullptr), kInvalidArgument);
+          for (int32 index : { -1, list.programCount, list.programCount + 1, INT_MAX, INT_MIN })
+              EXPECT_EQ (units->getProgramName (list.id, index, name), kResultFalse) << index;
+          for (Vst::ProgramListID id : { Vst::kNoProgramListId, list.id + 1, 0 })
+              EXPECT_EQ (units->getProgramName (id, 0, name), kResultFalse) << id; } },
+    { "UnitsOfUnannouncedBuses", [] (auto& p) {
+          ComponentUnits units (p);
+          ASSERT_NE (units.units, nullptr);
+          Vst::UnitID unit = 77;
+          EXPECT_EQ (units->getUnitByBus (Vst::kAudio, Vst::kInput, 0, 1, unit), kResultOk);
+          EXPECT_EQ (unit, Vst::kRootUnitId);
+          for (auto type : hostileTypes)
+              EXPECT_EQ (units->getUnitByBus (type, Vst::kInput, 0, 0, unit), kResultFalse) << type;
+          for (auto dir : hostileDirections)
+              EXPECT_EQ (units->getUnitByBus (Vst::kAudio, dir, 0, 0, unit), kResultFalse) << dir;
+          for (auto index : hostileIndices)
+          {
+              EXPECT_EQ (units->getUnitByBus (Vst::kAudio, Vst::kOutput, index, 0, unit), kResultFalse) << "bus " << index;
+              EXPECT_EQ (units->getUnitByBus (Vst::kAudio, Vst::kOutput, 0, index == 1 ? 2 : index, unit), kResultFalse) << "channel " << index;
+          }
+          EXPECT_EQ (units->getUnitByBus (Vst::kEvent, Vst::kInput, 0, 0, unit), kResultFalse) << "no event buses"; } },
     { "SampleSizes", [] (auto& p) {
           EXPECT_EQ (p.processor().canProcessSampleSize (Vst::kSample32), kResultTrue);
           for (int32 size : { (int32) Vst::kSample64, -1, 2, INT_MAX, INT_MIN })
