@@ -94,9 +94,10 @@
 # described and switched the output buses and reported success. The patch refuses a
 # direction that is neither (and counts no buses for it).
 #
-# vst3-component-null-pointers.patch: getControllerClassId wrote the id through the
-# host's pointer unchecked, and notify read a message's attribute list without asking
-# whether it has one; both now refuse or skip a null.
+# vst3-component-null-pointers.patch: the component's queryInterface compared the
+# host's id and wrote its answer through the host's pointer unchecked, getControllerClassId
+# wrote the id the same way, and notify read a message's attribute list without asking
+# whether it has one; each now refuses or skips a null.
 #
 # vst3-controller-message-pointer.patch: a controller introduces itself to its component
 # with a message holding its address, and the component took whatever address such a

@@ -117,6 +117,11 @@ const EntryCase entryCases[] = {
           EXPECT_EQ (p.component().getControllerClassId (nullptr), kInvalidArgument);
           TUID id {};
           EXPECT_EQ (p.component().getControllerClassId (id), kResultOk); } },
+    { "InterfaceQueriesWithNulls", [] (auto& p) {
+          void* object = &p;
+          EXPECT_EQ (p.component().queryInterface (nullptr, &object), kInvalidArgument);
+          EXPECT_EQ (p.component().queryInterface (Vst::IAudioProcessor::iid, nullptr), kInvalidArgument);
+          EXPECT_EQ (p.processor().queryInterface (Vst::IComponent::iid, nullptr), kInvalidArgument); } },
     { "IoModes", [] (auto& p) {
           for (Vst::IoMode mode : { -1, 0, 1, 2, INT_MAX, INT_MIN })
               EXPECT_NE (p.component().setIoMode (mode), kResultOk) << mode; } },
