@@ -34,17 +34,20 @@
 # vst3-oversized-blocks.patch: the VST3 client copies each block into scratch buffers
 # sized for the block size the host announced; a host that hands over a longer block
 # overruns them. The patch processes such a block in slices of the announced size
-# (with silence when no positive size was announced, and channel counts summed wide).
+# (channel counts summed wide), and setupProcessing refuses a block size that is not
+# positive, keeping the last accepted set-up, so every slice has a size.
 #
 # vst3-process-boundary.patch: the client trusted every figure a host hands to the
 # audio processor. The patch checks a block once, at the start: a negative length, a
 # sample size other than the one set up, a bus count without its array or a bus with
-# more channels than its layout (or fewer than none) make the block silence, its
-# outputs cleared as far as they can be addressed; buses beyond the processor's own
-# are left out of the block.
-# setupProcessing refuses a block size that is not positive and prepares for at most
-# 2^18 samples (longer blocks go in slices); setBusArrangements refuses counts without
-# arrays.
+# more channels than its layout (or fewer than none) make the block silence, and
+# process refuses it. Its outputs are cleared as far as they can be addressed: every
+# channel the host counts on the processor's own buses (up to the slicing's limit of
+# 128), and no more bytes a channel than both the set-up's and the block's sample
+# size allow. Buses beyond the processor's own are left out of every block.
+# setupProcessing refuses a sample rate that is not finite and positive (keeping the
+# last accepted set-up) and prepares for at most 2^18 samples (longer blocks go in
+# slices); setBusArrangements refuses counts without arrays.
 #
 # vst3-program-change-reports-values.patch: a program the host selects through the
 # client's "Program" parameter arrives on the host's UI thread, which is not the client's
@@ -122,6 +125,23 @@
 # vst3-editor-scale-factor.patch: setContentScaleFactor took any factor; NaN, zero, a
 # negative or an extreme one left the editor, and every editor opened after it, with no
 # size, and computing its bounds overflowed. Factors outside 1/8 to 16 are refused.
+#
+# vst3-bus-arrangement-refusal-result.patch: setBusArrangements with more buses than
+# the processor has was refused with `false`, which as a tresult is kResultOk; the
+# patch returns kResultFalse.
+#
+# vst3-speaker-arrangement-top-bit.patch: the framework converts a speaker it has no
+# name for through a signed 64-bit figure, which an arrangement with its top bit set
+# overflows (undefined behaviour); setBusArrangements refuses such an arrangement.
+#
+# vst3-bus-direction.patch: getBusCount, getBusInfo, activateBus and getBusArrangement
+# read every direction other than input as output, so an unknown direction counted,
+# described and switched the output buses and reported success. The patch refuses a
+# direction that is neither (and counts no buses for it).
+#
+# vst3-component-null-pointers.patch: the component's queryInterface compared the
+# host's id and wrote its answer through the host's pointer unchecked, and
+# getControllerClassId wrote the id the same way; each now refuses a null.
 #
 # gui-focus-follows-click.patch: when a window gets the system's input focus back, the
 # peer hands the keyboard focus to the component that had it when the window lost it.

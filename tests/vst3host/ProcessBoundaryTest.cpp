@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
+#include <vector>
 
 using namespace Steinberg;
 
@@ -28,15 +30,14 @@ enum class Outputs
     untouched  ///< nothing written (no samples to write)
 };
 
-/** Checks the channels of the first output bus that its stereo layout covers and
-    that the host has not taken away. */
+/** Checks every channel of the first output bus that the host has not taken away. */
 void expectOutputs (const rawhost::AudioBlock& block, Outputs expected)
 {
     if (block.outputPointers.empty())
         return;
 
     bool anyNonZero = false;
-    for (std::size_t c = 0; c < std::min<std::size_t> (2, block.outputPointers[0].size()); ++c)
+    for (std::size_t c = 0; c < block.outputPointers[0].size(); ++c)
     {
         if (block.outputPointers[0][c] == nullptr)
             continue;
@@ -84,7 +85,7 @@ struct BlockCase
     int32 length;                                     // the samples it allocates
     std::function<void (rawhost::AudioBlock&)> spoil; // what it then gets wrong
     Outputs expected;
-    int32 sampleSize = Vst::kSample32;
+    tresult result; // process's answer: a block that cannot be used is refused
 };
 
 void PrintTo (const BlockCase& c, std::ostream* os) { *os << c.name; }
@@ -92,41 +93,40 @@ void PrintTo (const BlockCase& c, std::ostream* os) { *os << c.name; }
 const auto asIs = [] (rawhost::AudioBlock&) {};
 
 const BlockCase blockCases[] = {
-    { "Ordinary", { 2 }, { 2 }, 512, asIs, Outputs::processed },
-    { "OneSample", { 2 }, { 2 }, 1, asIs, Outputs::written },
-    { "LongerThanAnnounced", { 2 }, { 2 }, 5000, asIs, Outputs::processed },
-    { "HugeWithoutAnnouncement", { 2 }, { 2 }, 1 << 20, asIs, Outputs::processed },
-    { "NumSamplesMinusOne", { 2 }, { 2 }, 512, [] (auto& b) { b.data.numSamples = -1; }, Outputs::untouched },
-    { "NumSamplesMinus512", { 2 }, { 2 }, 512, [] (auto& b) { b.data.numSamples = -512; }, Outputs::untouched },
-    { "NumSamplesIntMin", { 2 }, { 2 }, 512, [] (auto& b) { b.data.numSamples = INT_MIN; }, Outputs::untouched },
-    { "InputsNullWithOneBus", { 2 }, { 2 }, 512, [] (auto& b) { b.data.inputs = nullptr; }, Outputs::silent },
-    { "OutputsNullWithOneBus", { 2 }, { 2 }, 512, [] (auto& b) { b.data.outputs = nullptr; }, Outputs::untouched },
-    { "BothNullInALongBlock", { 2 }, { 2 }, 2048, [] (auto& b) { b.data.inputs = nullptr; b.data.outputs = nullptr; }, Outputs::untouched },
-    { "OutputChannelsMinusFive", { 2 }, { 2 }, 512, [] (auto& b) { b.outputs[0].numChannels = -5; }, Outputs::untouched },
-    { "InputChannelsMinusFive", { 2 }, { 2 }, 512, [] (auto& b) { b.inputs[0].numChannels = -5; }, Outputs::silent },
-    { "NegativeBusCounts", { 2 }, { 2 }, 512, [] (auto& b) { b.data.numInputs = -1; b.data.numOutputs = -1; }, Outputs::untouched },
-    { "OutputChannelsIntMax", { 2 }, { 2 }, 512, [] (auto& b) { b.outputs[0].numChannels = INT_MAX; }, Outputs::silent },
-    { "ChannelSumWrapsInALongBlock", { 2, 2 }, { 2 }, 1024, [] (auto& b) { b.inputs[0].numChannels = INT_MAX; }, Outputs::silent },
-    { "MoreChannelsThanTheLayout", { 8 }, { 8 }, 512, asIs, Outputs::silent },
+    { "Ordinary", { 2 }, { 2 }, 512, asIs, Outputs::processed, kResultOk },
+    { "OneSample", { 2 }, { 2 }, 1, asIs, Outputs::written, kResultOk },
+    { "LongerThanAnnounced", { 2 }, { 2 }, 5000, asIs, Outputs::processed, kResultOk },
+    { "HugeWithoutAnnouncement", { 2 }, { 2 }, 1 << 20, asIs, Outputs::processed, kResultOk },
+    { "NumSamplesMinusOne", { 2 }, { 2 }, 512, [] (auto& b) { b.data.numSamples = -1; }, Outputs::untouched, kResultFalse },
+    { "NumSamplesMinus512", { 2 }, { 2 }, 512, [] (auto& b) { b.data.numSamples = -512; }, Outputs::untouched, kResultFalse },
+    { "NumSamplesIntMin", { 2 }, { 2 }, 512, [] (auto& b) { b.data.numSamples = INT_MIN; }, Outputs::untouched, kResultFalse },
+    { "InputsNullWithOneBus", { 2 }, { 2 }, 512, [] (auto& b) { b.data.inputs = nullptr; }, Outputs::silent, kResultFalse },
+    { "OutputsNullWithOneBus", { 2 }, { 2 }, 512, [] (auto& b) { b.data.outputs = nullptr; }, Outputs::untouched, kResultFalse },
+    { "BothNullInALongBlock", { 2 }, { 2 }, 2048, [] (auto& b) { b.data.inputs = nullptr; b.data.outputs = nullptr; }, Outputs::untouched, kResultFalse },
+    { "OutputChannelsMinusFive", { 2 }, { 2 }, 512, [] (auto& b) { b.outputs[0].numChannels = -5; }, Outputs::untouched, kResultFalse },
+    { "InputChannelsMinusFive", { 2 }, { 2 }, 512, [] (auto& b) { b.inputs[0].numChannels = -5; }, Outputs::silent, kResultFalse },
+    { "NegativeBusCounts", { 2 }, { 2 }, 512, [] (auto& b) { b.data.numInputs = -1; b.data.numOutputs = -1; }, Outputs::untouched, kResultFalse },
+    { "OutputChannelsIntMax", { 2 }, { 2 }, 512, [] (auto& b) { b.outputs[0].numChannels = INT_MAX; }, Outputs::silent, kResultFalse },
+    { "ChannelSumWrapsInALongBlock", { 2, 2 }, { 2 }, 1024, [] (auto& b) { b.inputs[0].numChannels = INT_MAX; }, Outputs::silent, kResultFalse },
+    { "MoreChannelsThanTheLayout", { 8 }, { 8 }, 512, asIs, Outputs::silent, kResultFalse },
     // Buses beyond the processor's one are left out, whatever they hold.
-    { "MoreBusesThanDeclared", { 2, 2, 2 }, { 2, 2, 2 }, 512, asIs, Outputs::processed },
-    { "MoreBusesThanDeclaredInALongBlock", { 2, 2, 2 }, { 2, 2, 2 }, 4096, asIs, Outputs::processed },
+    { "MoreBusesThanDeclared", { 2, 2, 2 }, { 2, 2, 2 }, 512, asIs, Outputs::processed, kResultOk },
+    { "MoreBusesThanDeclaredInALongBlock", { 2, 2, 2 }, { 2, 2, 2 }, 4096, asIs, Outputs::processed, kResultOk },
     { "AbsurdExtraBuses", { 2, 2 }, { 2, 2 }, 2048, [] (auto& b) { b.inputs[1].numChannels = INT_MAX; b.outputs[1].numChannels = -5;
-                                                                   b.data.numInputs = INT_MAX; b.data.numOutputs = INT_MAX; }, Outputs::processed },
-    { "ExtraBusesWithoutTables", { 2, 2 }, { 2, 2 }, 512, [] (auto& b) { b.inputs[1].channelBuffers32 = nullptr; b.outputs[1].channelBuffers32 = nullptr; }, Outputs::processed },
-    { "FewerChannelsThanTheLayout", { 1 }, { 1 }, 512, asIs, Outputs::written },
-    { "NoBusesAtAll", {}, {}, 512, asIs, Outputs::untouched },
-    { "InputChannelTableNull", { 2 }, { 2 }, 512, [] (auto& b) { b.inputs[0].channelBuffers32 = nullptr; }, Outputs::written },
-    { "OutputChannelTableNull", { 2 }, { 2 }, 512, [] (auto& b) { b.outputs[0].channelBuffers32 = nullptr; }, Outputs::untouched },
-    { "OneInputChannelNull", { 2 }, { 2 }, 512, [] (auto& b) { b.inputPointers[0][1] = nullptr; }, Outputs::written },
-    { "OneOutputChannelNullInALongBlock", { 2 }, { 2 }, 2048, [] (auto& b) { b.outputPointers[0][1] = nullptr; }, Outputs::written },
-    { "ZeroSamplesWithNullBuffers", { 2 }, { 2 }, 512, [] (auto& b) { b.data.numSamples = 0; b.data.inputs = nullptr; b.data.outputs = nullptr; }, Outputs::untouched },
-    { "ZeroSamplesWithBuses", { 2 }, { 2 }, 512, [] (auto& b) { b.data.numSamples = 0; }, Outputs::untouched },
-    { "SilenceFlagsSet", { 2 }, { 2 }, 512, [] (auto& b) { b.inputs[0].silenceFlags = ~0ull; b.outputs[0].silenceFlags = ~0ull; }, Outputs::processed },
-    { "SixtyFourBitSamplesWhenSetUpFor32", { 2 }, { 2 }, 512, asIs, Outputs::silent, Vst::kSample64 },
-    { "UnknownSampleSize", { 2 }, { 2 }, 512, [] (auto& b) { b.data.symbolicSampleSize = 7; }, Outputs::untouched },
-    { "NoContextNoParameterChanges", { 2 }, { 2 }, 512, [] (auto& b) { b.data.processContext = nullptr; b.data.inputParameterChanges = nullptr; b.data.outputParameterChanges = nullptr; }, Outputs::processed },
-    { "OfflineMode", { 2 }, { 2 }, 512, [] (auto& b) { b.data.processMode = Vst::kOffline; }, Outputs::processed },
+                                                                   b.data.numInputs = INT_MAX; b.data.numOutputs = INT_MAX; }, Outputs::processed, kResultOk },
+    { "ExtraBusesWithoutTables", { 2, 2 }, { 2, 2 }, 512, [] (auto& b) { b.inputs[1].channelBuffers32 = nullptr; b.outputs[1].channelBuffers32 = nullptr; }, Outputs::processed, kResultOk },
+    { "FewerChannelsThanTheLayout", { 1 }, { 1 }, 512, asIs, Outputs::written, kResultOk },
+    { "NoBusesAtAll", {}, {}, 512, asIs, Outputs::untouched, kResultOk },
+    { "InputChannelTableNull", { 2 }, { 2 }, 512, [] (auto& b) { b.inputs[0].channelBuffers32 = nullptr; }, Outputs::written, kResultOk },
+    { "OutputChannelTableNull", { 2 }, { 2 }, 512, [] (auto& b) { b.outputs[0].channelBuffers32 = nullptr; }, Outputs::untouched, kResultOk },
+    { "OneInputChannelNull", { 2 }, { 2 }, 512, [] (auto& b) { b.inputPointers[0][1] = nullptr; }, Outputs::written, kResultOk },
+    { "OneOutputChannelNullInALongBlock", { 2 }, { 2 }, 2048, [] (auto& b) { b.outputPointers[0][1] = nullptr; }, Outputs::written, kResultOk },
+    { "ZeroSamplesWithNullBuffers", { 2 }, { 2 }, 512, [] (auto& b) { b.data.numSamples = 0; b.data.inputs = nullptr; b.data.outputs = nullptr; }, Outputs::untouched, kResultOk },
+    { "ZeroSamplesWithBuses", { 2 }, { 2 }, 512, [] (auto& b) { b.data.numSamples = 0; }, Outputs::untouched, kResultOk },
+    { "SilenceFlagsSet", { 2 }, { 2 }, 512, [] (auto& b) { b.inputs[0].silenceFlags = ~0ull; b.outputs[0].silenceFlags = ~0ull; }, Outputs::processed, kResultOk },
+    { "UnknownSampleSize", { 2 }, { 2 }, 512, [] (auto& b) { b.data.symbolicSampleSize = 7; }, Outputs::untouched, kResultFalse },
+    { "NoContextNoParameterChanges", { 2 }, { 2 }, 512, [] (auto& b) { b.data.processContext = nullptr; b.data.inputParameterChanges = nullptr; b.data.outputParameterChanges = nullptr; }, Outputs::processed, kResultOk },
+    { "OfflineMode", { 2 }, { 2 }, 512, [] (auto& b) { b.data.processMode = Vst::kOffline; }, Outputs::processed, kResultOk },
 };
 
 class HostileBlocks : public ::testing::TestWithParam<BlockCase> {};
@@ -138,10 +138,10 @@ TEST_P (HostileBlocks, SurvivedAndOutputsAsExpected)
         auto plugin = rawhost::Plugin::loadStartedOrFail();
         ASSERT_NE (plugin, nullptr);
 
-        rawhost::AudioBlock block (c.inputChannels, c.outputChannels, c.length, c.sampleSize);
+        rawhost::AudioBlock block (c.inputChannels, c.outputChannels, c.length);
         block.fillInputs (0.5f, marker);
         c.spoil (block);
-        plugin->processor().process (block.data);
+        EXPECT_EQ (plugin->processor().process (block.data), c.result);
 
         expectOutputs (block, c.expected);
         expectOrdinaryBlockWorks (*plugin);
@@ -149,6 +149,69 @@ TEST_P (HostileBlocks, SurvivedAndOutputsAsExpected)
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, HostileBlocks, ::testing::ValuesIn (blockCases),
+                          [] (const auto& testCase) { return std::string (testCase.param.name); });
+
+//==============================================================================
+// A block whose sample size is not the one set up: nothing tells whether the host's
+// buffers hold what the set-up or what the block says, so the refused block is
+// cleared only as far as both allow (the smaller sample's bytes), and not past the
+// end of either. The buffers are longer than the block, so a write past what the
+// block may reach shows in the normal build too.
+struct SizeCase
+{
+    const char* name;
+    int32 storedSize;  // what the host's buffers hold
+    int32 claimedSize; // what the block says they hold
+    int32 allocated, length;
+};
+
+void PrintTo (const SizeCase& c, std::ostream* os) { *os << c.name; }
+
+const SizeCase sizeCases[] = {
+    { "FloatBuffersCalledDoubles", Vst::kSample32, Vst::kSample64, 4096, 2048 },
+    { "FloatBuffersCalledDoublesToTheirEnd", Vst::kSample32, Vst::kSample64, 2048, 2048 },
+    { "SixtyFourBitSamplesWhenSetUpFor32", Vst::kSample64, Vst::kSample64, 512, 512 },
+};
+
+class SampleSizeDisagreements : public ::testing::TestWithParam<SizeCase> {};
+
+TEST_P (SampleSizeDisagreements, ClearedNoFurtherThanBothReadingsAllow)
+{
+    const auto& c = GetParam();
+    RAWHOST_IN_CHILD ({
+        auto plugin = rawhost::Plugin::loadStartedOrFail();
+        ASSERT_NE (plugin, nullptr);
+
+        rawhost::AudioBlock block ({ 2 }, { 2 }, c.allocated, c.storedSize);
+        block.fillInputs (0.5f, marker);
+        block.data.numSamples = c.length;
+        block.data.symbolicSampleSize = c.claimedSize;
+        EXPECT_EQ (plugin->processor().process (block.data), kResultFalse);
+
+        // Bytes the block may reach whichever reading is true: its length in floats.
+        const auto clearedBytes = static_cast<std::size_t> (c.length) * sizeof (float);
+        const auto storedBytes = static_cast<std::size_t> (c.allocated) * (c.storedSize == Vst::kSample64 ? sizeof (double) : sizeof (float));
+        const auto markerBytes = [&] {
+            std::vector<unsigned char> bytes (storedBytes);
+            rawhost::AudioBlock reference ({}, { 1 }, c.allocated, c.storedSize);
+            reference.fillInputs (0.5f, marker);
+            std::memcpy (bytes.data(), reference.outputPointers[0][0], storedBytes);
+            return bytes;
+        }();
+
+        for (std::size_t channel = 0; channel < 2; ++channel)
+        {
+            const auto* bytes = static_cast<const unsigned char*> (block.outputPointers[0][channel]);
+            for (std::size_t i = 0; i < clearedBytes; ++i)
+                ASSERT_EQ (bytes[i], 0) << "channel " << channel << " byte " << i;
+            for (std::size_t i = clearedBytes; i < storedBytes; ++i)
+                ASSERT_EQ (bytes[i], markerBytes[i]) << "channel " << channel << " byte " << i << " was written";
+        }
+        expectOrdinaryBlockWorks (*plugin);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, SampleSizeDisagreements, ::testing::ValuesIn (sizeCases),
                           [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 //==============================================================================
@@ -200,6 +263,11 @@ const SetupCase setupCases[] = {
           Vst::SpeakerArrangement stereo = Vst::SpeakerArr::kStereo;
           EXPECT_NE (p.processor().setBusArrangements (&stereo, -1, &stereo, -1), kResultOk);
           setUpAndActivate (p, 512, kResultOk); }, 512, Outputs::processed },
+    // A refused block clears every channel the host hands over, not only the layout's.
+    { "StereoBlockOnAMonoBusIsSilenced", [] (auto& p) {
+          Vst::SpeakerArrangement mono = Vst::SpeakerArr::kMono;
+          EXPECT_EQ (p.processor().setBusArrangements (&mono, 1, &mono, 1), kResultTrue);
+          setUpAndActivate (p, 512, kResultOk); }, 512, Outputs::silent },
     { "StereoArrangementIsAccepted", [] (auto& p) {
           Vst::SpeakerArrangement stereo = Vst::SpeakerArr::kStereo;
           EXPECT_EQ (p.processor().setBusArrangements (&stereo, 1, &stereo, 1), kResultTrue);
