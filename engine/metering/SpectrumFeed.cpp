@@ -1,5 +1,7 @@
 #include "metering/SpectrumFeed.h"
 
+#include "dsp/NearestFloat.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -53,7 +55,7 @@ void SpectrumFeed::prepare (double newSampleRate, float inputGainDb) noexcept
 
     const double rate = (std::isfinite (newSampleRate) && newSampleRate > 0.0) ? newSampleRate
                                                                                  : (double) fallbackSampleRate;
-    sampleRate.store ((float) rate, std::memory_order_relaxed);
+    sampleRate.store (nearestFloat (rate), std::memory_order_relaxed);
 
     inputGain.snapTo (gainFromDb (inputGainDb));
     writePosition = 0;

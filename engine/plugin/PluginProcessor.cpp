@@ -1,5 +1,6 @@
 #include "plugin/PluginProcessor.h"
 
+#include "dsp/NearestFloat.h"
 #include "editor/PluginEditor.h"
 #include "params/FactoryPrograms.h"
 #include "state/StateFormat.h"
@@ -64,7 +65,7 @@ const juce::String SelvarinAudioProcessor::getName() const { return "Kestrin"; }
 
 void SelvarinAudioProcessor::prepareToPlay (double sampleRate, int)
 {
-    params.sampleRate.store (static_cast<float> (sampleRate), std::memory_order_relaxed);
+    params.sampleRate.store (selvarin::nearestFloat (sampleRate), std::memory_order_relaxed);
     currentSettings = selvarin::toEngineSettings (params.store->read());
     engine.sampleRate = engineRateFor (sampleRate);
     engine.reset();

@@ -298,6 +298,7 @@ TEST (SpectrumFeed, SampleRateFallbackAndGlideLength)
         { std::numeric_limits<double>::infinity(), 48000.0f, 480 },
         { 50.0, 50.0f, 1 },
         { 1e12, 1e12f, std::numeric_limits<int>::max() },
+        { 1e300, std::numeric_limits<float>::infinity(), std::numeric_limits<int>::max() },
     };
 
     for (const auto& c : cases)

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 using namespace selvarin;
 
@@ -99,15 +100,19 @@ TEST (Processor, PrepareStoresTheHostRateForTheEdgeRule)
 {
     SelvarinAudioProcessor processor;
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    for (double rate : { 0.0, -1.0, 500000.0, 48000.0, static_cast<double> (nan) })
+    const float inf = std::numeric_limits<float>::infinity();
+    // Rates beyond the float range become infinities, as the hardware would round them.
+    const std::pair<double, float> cases[] = {
+        { 0.0, 0.0f }, { -1.0, -1.0f }, { 500000.0, 500000.0f }, { 48000.0, 48000.0f },
+        { 1e300, inf }, { -1e300, -inf }, { std::numeric_limits<double>::max(), inf },
+    };
+    for (const auto& [rate, expected] : cases)
     {
         processor.prepareToPlay (rate, 512);
-        const auto stored = processor.params.sampleRate.load();
-        if (std::isnan (rate))
-            EXPECT_TRUE (std::isnan (stored));
-        else
-            EXPECT_EQ (stored, static_cast<float> (rate));
+        EXPECT_EQ (processor.params.sampleRate.load(), expected) << rate;
     }
+    processor.prepareToPlay (static_cast<double> (nan), 512);
+    EXPECT_TRUE (std::isnan (processor.params.sampleRate.load()));
 }
 
 TEST (Processor, ProcessingClearsMidiAndHandlesEmptyAndOddBuffers)
