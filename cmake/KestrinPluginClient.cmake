@@ -55,10 +55,12 @@
 # values for output changes, which hosts keep apart from their parameter objects and
 # automation controls (Ardour saves those stale controls and puts them back over the
 # state on reopening). The patch reports the values as edits from the host's call. A host
-# hands such edits back to the processor with its next block, and one restoring a project
-# selects its program before it loads the state: so a state loaded before that block
-# reports its own values as edits after them, and the last value the host hands over is
-# the state's. No edit the host makes is ever skipped.
+# hands such edits back to the processor with a later block (not always the next: it may
+# have built that one's changes before it was told), and one restoring a project selects
+# its program before it loads the state: so each edit stays outstanding until a block
+# applies its value from the host's changes, a state loaded before then reports its own
+# value as an edit after it, and the last value the host hands over is the state's. No
+# edit the host makes is ever skipped.
 #
 # vst3-program-change-notifies-host.patch: a program picked inside the plug-in reached the
 # host only as an edit of the client's "Program" parameter, which hosts that keep that

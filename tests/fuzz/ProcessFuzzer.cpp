@@ -9,6 +9,13 @@
 // hands over holds at least what it claims, up to a cap; a claim beyond the cap is
 // one that the processor's bus layout does not allow. After each input an honest
 // block must still come out finite.
+//
+// Each input drives an instance of its own, made and set up for it and torn down after
+// it, so that a saved input does the same alone as it did in the run. The module stays
+// loaded and its framework up between inputs, as in a host that keeps the module: one
+// idle instance lives for the whole run. What an input may ask for is bounded (samples
+// in all, slices of a block longer than announced), so that none takes long enough to
+// come near the run's per-input limit on a loaded machine.
 #include "RawHost.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -25,32 +32,44 @@ using namespace Steinberg;
 namespace
 {
 constexpr int32 maxBusesBuilt = 4, maxChannelsBuilt = 8, maxSamplesBuilt = 1 << 16;
+// The samples an input's blocks hold in all, and the slices of the announced size they may
+// take in all: the framework's client asserts on each slice of a hostile block, and each
+// assertion reads a file of /proc, so a slice can cost a millisecond.
+constexpr int32 maxSamplesPerInput = 1 << 16, maxSlicesPerInput = 256;
+
+std::unique_ptr<rawhost::Plugin> loadOrAbort()
+{
+    std::string error;
+    auto plugin = rawhost::Plugin::load (rawhost::modulePath(), error);
+    if (plugin == nullptr)
+    {
+        std::fprintf (stderr, "process fuzzer: %s\n", error.c_str());
+        std::abort();
+    }
+    return plugin;
+}
+
+/** The instance that keeps the module's framework up for the whole run. */
+void keepModuleLoaded()
+{
+    static const auto keeper = loadOrAbort();
+}
 
 struct Harness
 {
-    std::unique_ptr<rawhost::Plugin> plugin;
+    std::unique_ptr<rawhost::Plugin> plugin = loadOrAbort();
     std::vector<Vst::ParamID> ids;
     int32 setUpSampleSize = Vst::kSample32;
+    int32 announcedBlockSize = 512;
+    int32 samplesLeft = maxSamplesPerInput;
+    int32 slicesLeft = maxSlicesPerInput;
 
     Harness()
     {
-        std::string error;
-        plugin = rawhost::Plugin::load (rawhost::modulePath(), error);
-        if (plugin == nullptr || ! plugin->start (48000.0, 512))
-        {
-            std::fprintf (stderr, "process fuzzer: %s\n", error.c_str());
-            std::abort();
-        }
         for (auto& parameter : plugin->parameters())
             ids.push_back (parameter.id);
     }
 };
-
-Harness& harness()
-{
-    static Harness h;
-    return h;
-}
 
 int32 pickCount (FuzzedDataProvider& in)
 {
@@ -92,20 +111,31 @@ double pickValue (FuzzedDataProvider& in)
     }
 }
 
-void maybeSetUpAgain (FuzzedDataProvider& in, Harness& h)
+/** A set-up as the bytes choose (the first of an input, or again between its blocks). */
+void setUp (FuzzedDataProvider& in, Harness& h, bool first)
 {
-    if (! in.ConsumeBool())
-        return;
-
     auto& plugin = *h.plugin;
-    plugin.processor().setProcessing (false);
-    plugin.component().setActive (false);
+    if (! first)
+    {
+        plugin.processor().setProcessing (false);
+        plugin.component().setActive (false);
+    }
 
-    const int32 announced = in.ConsumeBool() ? in.ConsumeIntegralInRange<int32> (1, 4096) : in.ConsumeIntegral<int32>();
-    const double rate = in.ConsumeBool() ? 48000.0 : pickValue (in);
-    const int32 sampleSize = in.ConsumeIntegralInRange (0, 3) == 0 ? Vst::kSample64 : Vst::kSample32;
-    if (plugin.setup (rate, announced, sampleSize, in.ConsumeIntegralInRange (0, 2)) == kResultOk)
+    const bool honest = in.ConsumeBool();
+    const int32 announced = honest || in.ConsumeBool() ? in.ConsumeIntegralInRange<int32> (1, 4096) : in.ConsumeIntegral<int32>();
+    const double rate = honest || in.ConsumeBool() ? 48000.0 : pickValue (in);
+    const int32 sampleSize = ! honest && in.ConsumeIntegralInRange (0, 3) == 0 ? Vst::kSample64 : Vst::kSample32;
+    const int32 mode = honest ? Vst::kRealtime : in.ConsumeIntegralInRange (0, 2);
+    if (plugin.setup (rate, announced, sampleSize, mode) == kResultOk)
+    {
         h.setUpSampleSize = sampleSize;
+        h.announcedBlockSize = announced;
+    }
+    else if (first && plugin.setup (48000.0, 512) != kResultOk)
+    {
+        std::fprintf (stderr, "process fuzzer: an honest set-up was refused\n");
+        std::abort();
+    }
 
     for (int32 bus = 0; bus < 2; ++bus)
         if (in.ConsumeIntegralInRange (0, 7) == 0)
@@ -126,9 +156,18 @@ struct FuzzedBlock
     Vst::ProcessContext context {};
     Vst::ProcessData data {};
 
-    FuzzedBlock (FuzzedDataProvider& in, const Harness& h)
+    FuzzedBlock (FuzzedDataProvider& in, Harness& h)
     {
         data.numSamples = pickLength (in);
+        // A block longer than announced goes in slices of the announced size.
+        const auto announced = int64 { std::max<int32> (1, h.announcedBlockSize) };
+        const auto mostSamples = std::min<int64> ({ maxSamplesBuilt, h.samplesLeft, announced * h.slicesLeft });
+        data.numSamples = static_cast<int32> (std::min<int64> (data.numSamples, std::max<int64> (1, mostSamples)));
+        if (data.numSamples > 0)
+        {
+            h.samplesLeft -= data.numSamples;
+            h.slicesLeft -= static_cast<int32> ((data.numSamples + announced - 1) / announced);
+        }
         data.symbolicSampleSize = in.ConsumeIntegralInRange (0, 7) == 0 ? in.ConsumeIntegralInRange (0, 2) : h.setUpSampleSize;
         data.processMode = in.ConsumeIntegralInRange (0, 2);
 
@@ -226,14 +265,21 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
+    keepModuleLoaded();
     FuzzedDataProvider in (data, size);
-    auto& h = harness();
+    Harness h;
 
-    maybeSetUpAgain (in, h);
+    setUp (in, h, true);
 
-    const auto numBlocks = in.ConsumeIntegralInRange (1, 4);
-    for (int b = 0; b < numBlocks && in.remaining_bytes() > 0; ++b)
+    // Blocks, and now and then a set-up again between them.
+    const auto numSteps = in.ConsumeIntegralInRange (1, 5);
+    for (int step = 0; step < numSteps && in.remaining_bytes() > 0 && h.samplesLeft > 0 && h.slicesLeft > 0; ++step)
     {
+        if (step > 0 && in.ConsumeIntegralInRange (0, 5) == 0)
+        {
+            setUp (in, h, false);
+            continue;
+        }
         FuzzedBlock block (in, h);
         h.plugin->processor().process (block.data);
     }

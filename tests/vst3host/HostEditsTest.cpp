@@ -2,7 +2,9 @@
 // a project selects the program, then loads the state; the module reports the program's
 // values as edits, which a host hands back with its next block. That must neither drop
 // an edit the host itself makes in that block nor let the program's values land over the
-// loaded state. After a load the module also reports the loaded values; a host puts
+// loaded state, even when a block whose changes the host built before it was told of the
+// program's edits runs between the selection and the load. After a load the module also
+// reports the loaded values; a host puts
 // reports into its controller, which writes them into the plug-in while the transport
 // stands still, so a report must carry what the processor holds when it is sent.
 #include "ChildProcess.h"
@@ -44,6 +46,7 @@ bool wasProcessed (rawhost::AudioBlock& block)
 struct EditCase
 {
     const char* name;
+    bool blockBetween;     // a block without the program's edits runs before the load
     bool loadProgramFirst; // the program's own state is loaded before the one with the bypass
     bool handBack;         // the host hands the reported edits back with its first changes
     int quietBlocks;       // blocks without parameter changes before those
@@ -55,15 +58,19 @@ struct EditCase
 void PrintTo (const EditCase& c, std::ostream* os) { *os << c.name; }
 
 const EditCase editCases[] = {
-    { "AutomationInTheFirstBlock", false, false, 0, false, 0.0, 0.0 },
-    { "AutomationAfterThreeQuietBlocks", false, false, 3, false, 0.0, 0.0 },
-    { "AutomationWhilePlaying", false, false, 0, true, 0.0, 0.0 },
-    { "EditsHandedBackWithAutomation", false, true, 0, false, 0.0, 0.0 },
-    { "EditsHandedBackWithAutomationWhilePlaying", false, true, 0, true, 0.0, 0.0 },
-    { "EditsHandedBackAlone", false, true, 0, false, none, 1.0 },
-    { "EditsHandedBackAloneWhilePlaying", false, true, 0, true, none, 1.0 },
-    { "EditsHandedBackAfterTwoLoads", true, true, 0, false, none, 1.0 },
-    { "EditsHandedBackAfterTwoLoadsWithAutomation", true, true, 0, false, 0.0, 0.0 },
+    { "AutomationInTheFirstBlock", false, false, false, 0, false, 0.0, 0.0 },
+    { "AutomationAfterThreeQuietBlocks", false, false, false, 3, false, 0.0, 0.0 },
+    { "AutomationWhilePlaying", false, false, false, 0, true, 0.0, 0.0 },
+    { "EditsHandedBackWithAutomation", false, false, true, 0, false, 0.0, 0.0 },
+    { "EditsHandedBackWithAutomationWhilePlaying", false, false, true, 0, true, 0.0, 0.0 },
+    { "EditsHandedBackAlone", false, false, true, 0, false, none, 1.0 },
+    { "EditsHandedBackAloneWhilePlaying", false, false, true, 0, true, none, 1.0 },
+    { "EditsHandedBackAfterTwoLoads", false, true, true, 0, false, none, 1.0 },
+    { "EditsHandedBackAfterTwoLoadsWithAutomation", false, true, true, 0, false, 0.0, 0.0 },
+    { "EditsHandedBackAfterABlockThatLackedThem", true, false, true, 0, false, none, 1.0 },
+    { "EditsHandedBackAfterABlockThatLackedThemWhilePlaying", true, false, true, 0, true, none, 1.0 },
+    { "EditsHandedBackAfterABlockThatLackedThemAndTwoLoads", true, true, true, 0, false, none, 1.0 },
+    { "EditsHandedBackAfterABlockThatLackedThemWithAutomation", true, false, true, 0, false, 0.0, 0.0 },
 };
 
 class EditsAfterAProgramAndALoad : public ::testing::TestWithParam<EditCase> {};
@@ -90,6 +97,12 @@ TEST_P (EditsAfterAProgramAndALoad, KeepTheHostsEditAndTheLoadedValues)
         plugin->handler.edits.clear();
         rawhost::selectProgram (*plugin, 5);
         ASSERT_FALSE (plugin->handler.edits.empty()) << "the program's values are reported as edits";
+        if (c.blockBetween)
+        {
+            // Its changes were built before the host was told of the program's edits.
+            auto early = rawhost::AudioBlock::stereo (256);
+            ASSERT_EQ (rawhost::processBlock (*plugin, early, c.playing), kResultOk);
+        }
         if (c.loadProgramFirst)
         {
             ASSERT_EQ (rawhost::restoreState (*plugin, programOnly), kResultOk);
