@@ -4,6 +4,8 @@
 // sizes, bus and channel counts (negative, absurd), null arrays, tables and
 // channels, samples (NaN, infinities, huge), parameter queues (unknown ids, values
 // outside 0..1 or not numbers, offsets outside the block) and the process context.
+// Between blocks it also hands the controller's index- and id-taking calls figures
+// the module never announced, as a host's parameter and program views would.
 //
 // The host only lies where the module can tell: every table, array and channel it
 // hands over holds at least what it claims, up to a cap; a claim beyond the cap is
@@ -16,6 +18,7 @@
 // idle instance lives for the whole run. What an input may ask for is bounded (samples
 // in all, slices of a block longer than announced), so that none takes long enough to
 // come near the run's per-input limit on a loaded machine.
+#include "EntryPoints.h"
 #include "RawHost.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -108,6 +111,91 @@ double pickValue (FuzzedDataProvider& in)
         case 5: return std::numeric_limits<double>::denorm_min();
         case 6: return in.ConsumeFloatingPoint<double>();
         default: return in.ConsumeProbability<double>();
+    }
+}
+
+/** An index around the count the module announced, or any at all. */
+int32 pickIndex (FuzzedDataProvider& in, int32 count)
+{
+    switch (in.ConsumeIntegralInRange (0, 3))
+    {
+        case 0: return rawhost::indexBeyond (rawhost::everyBeyond[in.ConsumeIntegralInRange (0, 4)], count);
+        case 1: return in.ConsumeIntegral<int32>();
+        default: return in.ConsumeIntegralInRange<int32> (0, std::max (0, count - 1));
+    }
+}
+
+Vst::ParamID pickId (FuzzedDataProvider& in, const Harness& h)
+{
+    return in.ConsumeBool() && ! h.ids.empty() ? h.ids[in.ConsumeIntegralInRange<std::size_t> (0, h.ids.size() - 1)]
+                                               : in.ConsumeIntegral<Vst::ParamID>();
+}
+
+/** One call of the controller, its units or its MIDI mapping, with the bytes' figures.
+    Whatever it answers, it must not throw, crash or misbehave. */
+void callController (FuzzedDataProvider& in, Harness& h)
+{
+    auto& controller = h.plugin->controller();
+    auto& units = rawhost::as<Vst::IUnitInfo> (controller);
+    Vst::String128 text {};
+
+    switch (in.ConsumeIntegralInRange (0, 8))
+    {
+        case 0:
+        {
+            Vst::ParameterInfo info {};
+            controller.getParameterInfo (pickIndex (in, controller.getParameterCount()), info);
+            break;
+        }
+        case 1: controller.getParamStringByValue (pickId (in, h), pickValue (in), text); break;
+        case 2:
+        {
+            const auto typed = in.ConsumeRandomLengthString (127);
+            for (std::size_t i = 0; i < typed.size(); ++i)
+                text[i] = static_cast<Vst::TChar> (static_cast<unsigned char> (typed[i]));
+            Vst::ParamValue value = 0;
+            controller.getParamValueByString (pickId (in, h), text, value);
+            break;
+        }
+        case 3: controller.setParamNormalized (pickId (in, h), pickValue (in)); break;
+        case 4:
+        {
+            const auto id = pickId (in, h);
+            controller.normalizedParamToPlain (id, pickValue (in));
+            controller.plainParamToNormalized (id, pickValue (in));
+            controller.getParamNormalized (id);
+            break;
+        }
+        case 5:
+        {
+            Vst::UnitInfo info {};
+            units.getUnitInfo (pickIndex (in, units.getUnitCount()), info);
+            Vst::ProgramListInfo list {};
+            units.getProgramListInfo (pickIndex (in, units.getProgramListCount()), list);
+            break;
+        }
+        case 6:
+        {
+            Vst::ProgramListInfo list {};
+            const auto listId = units.getProgramListInfo (0, list) == kResultOk && in.ConsumeBool() ? list.id : in.ConsumeIntegral<Vst::ProgramListID>();
+            units.getProgramName (listId, pickIndex (in, list.programCount), text);
+            break;
+        }
+        case 7:
+        {
+            Vst::UnitID unit = 0;
+            units.getUnitByBus (in.ConsumeIntegral<int32>() % 3, in.ConsumeIntegral<int32>() % 3,
+                                pickIndex (in, 1), pickIndex (in, 2), unit);
+            break;
+        }
+        default:
+        {
+            Vst::ParamID id = 0;
+            rawhost::as<Vst::IMidiMapping> (controller)
+                .getMidiControllerAssignment (pickIndex (in, 1), static_cast<int16> (pickIndex (in, 16)),
+                                              static_cast<Vst::CtrlNumber> (pickIndex (in, Vst::kCountCtrlNumber)), id);
+            break;
+        }
     }
 }
 
@@ -271,13 +359,20 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     setUp (in, h, true);
 
-    // Blocks, and now and then a set-up again between them.
+    // Blocks, and now and then a set-up again or calls of the controller between them.
     const auto numSteps = in.ConsumeIntegralInRange (1, 5);
     for (int step = 0; step < numSteps && in.remaining_bytes() > 0 && h.samplesLeft > 0 && h.slicesLeft > 0; ++step)
     {
-        if (step > 0 && in.ConsumeIntegralInRange (0, 5) == 0)
+        const auto kind = in.ConsumeIntegralInRange (0, 5);
+        if (kind == 0 && step > 0)
         {
             setUp (in, h, false);
+            continue;
+        }
+        if (kind == 1)
+        {
+            for (auto calls = in.ConsumeIntegralInRange (1, 4); calls > 0; --calls)
+                callController (in, h);
             continue;
         }
         FuzzedBlock block (in, h);
