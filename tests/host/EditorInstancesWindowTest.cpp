@@ -55,11 +55,15 @@ struct Order
     const char* name;
     int instances;
     std::vector<Step> steps;
+    bool underSanitizer = false; // also run in the instrumented builds, where each order takes seconds
 };
 
 std::ostream& operator<< (std::ostream& out, const Order& order) { return out << order.name; }
 
-/** Runs blocks through every live instance in turn, as a host's audio thread does. */
+/**
+    Runs blocks through every live instance in turn, as a host's audio thread does: noise,
+    so that every editor's meters and spectrum keep moving, or silence under a sanitizer.
+*/
 class AudioThread
 {
 public:
@@ -99,7 +103,7 @@ private:
                     continue;
                 for (int ch = 0; ch < 2; ++ch)
                     for (int s = 0; s < blockSize; ++s)
-                        buffer.setSample (ch, s, 0.3f * (noise.nextFloat() - 0.5f));
+                        buffer.setSample (ch, s, KESTRIN_INSTANCES_WINDOW_LEVEL * (noise.nextFloat() - 0.5f));
                 plugins[i].instance->processBlock (buffer, midi);
             }
             ++rounds;
@@ -237,7 +241,7 @@ struct EditorInstancesWindow : ::testing::TestWithParam<Order>
                 drive.setValue (target);
                 return changedPixels (before, captureScreen (knob)) > 100;
             };
-            if (! pumpUntil (repainted, 10000))
+            if (! pumpUntil (repainted))
                 return ::testing::AssertionFailure() << "its band 1 drive knob kept its pixels when the host moved it to "
                                                      << target;
         }
@@ -251,7 +255,7 @@ struct EditorInstancesWindow : ::testing::TestWithParam<Order>
         const bool wasOn = bypass.getValue() >= 0.5f;
         input.click ((bypassButton + slotPosition (slot)).getCentre());
         input.moveTo (restingPointer);
-        if (! pumpUntil ([&] { return (bypass.getValue() >= 0.5f) != wasOn; }, 10000))
+        if (! pumpUntil ([&] { return (bypass.getValue() >= 0.5f) != wasOn; }))
             return ::testing::AssertionFailure() << "a click on its Bypass button changed no parameter";
         return ::testing::AssertionSuccess();
     }
@@ -309,18 +313,27 @@ TEST_P (EditorInstancesWindow, EveryOpenEditorKeepsPaintingAndTakingClicks)
 
 // Each order ends with an editor opened after the others closed, where it can.
 const Order orders[] = {
-    { "CloseSecond", 2, { { Action::close, 1 }, { Action::close, 0 }, { Action::open, 1 } } },
+    { "CloseSecond", 2, { { Action::close, 1 }, { Action::close, 0 }, { Action::open, 1 } }, true },
     { "CloseFirst", 2, { { Action::close, 0 }, { Action::close, 1 }, { Action::open, 0 } } },
     { "DeleteSecond", 2, { { Action::remove, 1 }, { Action::close, 0 }, { Action::open, 0 } } },
-    { "DeleteFirst", 2, { { Action::remove, 0 }, { Action::close, 1 }, { Action::open, 1 } } },
+    { "DeleteFirst", 2, { { Action::remove, 0 }, { Action::close, 1 }, { Action::open, 1 } }, true },
     { "CloseAndReopen", 2,
       { { Action::close, 1 }, { Action::open, 1 }, { Action::close, 0 }, { Action::open, 0 }, { Action::close, 1 },
         { Action::open, 1 } } },
     { "ThreeClosingInTurn", 3,
-      { { Action::close, 2 }, { Action::close, 0 }, { Action::close, 1 }, { Action::open, 2 } } },
+      { { Action::close, 2 }, { Action::close, 0 }, { Action::close, 1 }, { Action::open, 2 } }, true },
     { "ThreeDeletingInTurn", 3, { { Action::remove, 1 }, { Action::remove, 2 }, { Action::close, 0 }, { Action::open, 0 } } },
 };
 
-INSTANTIATE_TEST_SUITE_P (Orders, EditorInstancesWindow, ::testing::ValuesIn (orders),
+std::vector<Order> ordersToRun()
+{
+    std::vector<Order> chosen;
+    for (const auto& order : orders)
+        if (KESTRIN_INSTANCES_WINDOW_ALL_ORDERS || order.underSanitizer)
+            chosen.push_back (order);
+    return chosen;
+}
+
+INSTANTIATE_TEST_SUITE_P (Orders, EditorInstancesWindow, ::testing::ValuesIn (ordersToRun()),
                           [] (const ::testing::TestParamInfo<Order>& row) { return std::string (row.param.name); });
 } // namespace
