@@ -145,6 +145,14 @@
 # host's id and wrote its answer through the host's pointer unchecked, and
 # getControllerClassId wrote the id the same way; each now refuses a null.
 #
+# vst3-shared-run-loop.patch: on Linux the client serves the framework's file descriptors
+# through the run loop the host hands to each editor's frame, and keeps those loops in a
+# multiset. A host hands the same loop to every editor; when one editor's frame went
+# away the client erased that loop by value, every entry for it, so the editors still
+# open were served by nobody (the framework's own message thread stays stopped while a
+# host loop has taken over): they stopped painting and taking input. The patch erases
+# the one entry of the frame going away.
+#
 # gui-focus-follows-click.patch: when a window gets the system's input focus back, the
 # peer hands the keyboard focus to the component that had it when the window lost it.
 # A click into the window asks for the system focus itself and moves the keyboard focus

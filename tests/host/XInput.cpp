@@ -89,6 +89,12 @@ void XInput::type (const juce::String& text)
         key (c == '.' ? XK_period : static_cast<unsigned long> (c));
 }
 
+void XInput::raise (unsigned long window)
+{
+    XRaiseWindow (display, window);
+    flush();
+}
+
 int XInput::viewableTopLevelWindows() const
 {
     Window root = 0, parent = 0;

@@ -42,6 +42,9 @@ public:
     /** Types digits, points and letters as single key strokes. */
     void type (const juce::String& text);
 
+    /** Raises a top-level window above the others, as a window manager does for a click on it. */
+    void raise (unsigned long window);
+
     /** How many top-level windows are mapped and viewable: a popup menu adds one. */
     int viewableTopLevelWindows() const;
 
