@@ -5,15 +5,6 @@
 
 namespace kestrin::hosting
 {
-bool displayAvailable()
-{
-    auto* display = XOpenDisplay (nullptr);
-    if (display == nullptr)
-        return false;
-    XCloseDisplay (display);
-    return true;
-}
-
 juce::Image captureScreen (juce::Rectangle<int> area)
 {
     auto* display = XOpenDisplay (nullptr);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "XUser.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 namespace kestrin::hosting
@@ -11,6 +13,5 @@ namespace kestrin::hosting
 */
 juce::Image captureScreen (juce::Rectangle<int> area);
 
-/** True when DISPLAY names an X server that accepts a connection. */
-bool displayAvailable();
+using kestrin::testing::displayAvailable;
 } // namespace kestrin::hosting

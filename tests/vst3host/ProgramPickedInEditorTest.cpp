@@ -29,7 +29,7 @@ constexpr int undoFaceX = undoButtonX - 28, undoFaceY = undoButtonY - 8;
 
 TEST (AProgramChangedInsideThePlugIn, IsAnnouncedThroughTheHostsProgramList)
 {
-    if (! rawhost::displayAvailable())
+    if (! kestrin::testing::displayAvailable())
     {
         const char* require = std::getenv ("KESTRIN_REQUIRE_DISPLAY");
         if (require != nullptr && std::string (require) == "1")
@@ -38,7 +38,7 @@ TEST (AProgramChangedInsideThePlugIn, IsAnnouncedThroughTheHostsProgramList)
     }
 
     RAWHOST_IN_CHILD ({
-        rawhost::XUser user;
+        kestrin::testing::XUser user;
         ASSERT_TRUE (user.isReady()) << "the X server offers no XTest extension";
         auto plugin = rawhost::Plugin::loadOrFail();
         ASSERT_NE (plugin, nullptr);

@@ -1,20 +1,21 @@
 #pragma once
 
-// A user at the X server, for a raw host's window tests: pointer clicks and key
+// A user at the X server, for the window tests of both hosts: pointer clicks and key
 // strokes through the XTest extension, so the plug-in receives the server's own
-// events, and what the screen shows.
+// events, and what the screen shows. Nothing of the framework, so the raw host's
+// tests can use it as well.
 #include <cstdint>
 #include <vector>
 
 struct _XDisplay; // Xlib's Display: its macros stay out of the tests that include this
 
-namespace rawhost
+namespace kestrin::testing
 {
 class XUser
 {
 public:
     XUser();
-    ~XUser();
+    virtual ~XUser();
     XUser (const XUser&) = delete;
     XUser& operator= (const XUser&) = delete;
 
@@ -28,10 +29,18 @@ public:
     /** Presses and releases one key (an X keysym) with the given modifier keysyms held. */
     void key (unsigned long keysym, const std::vector<unsigned long>& modifiers = {});
 
+    /** Raises a top-level window above the others, as a window manager does for a click on it. */
+    void raise (unsigned long window);
+
     /** How many top-level windows are mapped and viewable: a popup menu adds one. */
     int viewableTopLevelWindows() const;
     /** The screen's colour at a position, as 0xRRGGBB. */
     std::uint32_t pixel (int x, int y) const;
+
+protected:
+    ::_XDisplay* nativeDisplay() const { return display; }
+    /** Waits until the server has handled every request sent so far. */
+    void flush();
 
 private:
     ::_XDisplay* display = nullptr;
@@ -40,4 +49,4 @@ private:
 
 /** Whether DISPLAY names a server this process can open. */
 bool displayAvailable();
-} // namespace rawhost
+} // namespace kestrin::testing

@@ -4,7 +4,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
-namespace rawhost
+namespace kestrin::testing
 {
 bool displayAvailable()
 {
@@ -27,10 +27,12 @@ XUser::~XUser()
         XCloseDisplay (display);
 }
 
+void XUser::flush() { XSync (display, False); }
+
 void XUser::moveTo (int x, int y)
 {
     XTestFakeMotionEvent (display, DefaultScreen (display), x, y, CurrentTime);
-    XSync (display, False);
+    flush();
 }
 
 void XUser::click (int x, int y)
@@ -38,7 +40,7 @@ void XUser::click (int x, int y)
     XTestFakeMotionEvent (display, DefaultScreen (display), x, y, CurrentTime);
     XTestFakeButtonEvent (display, 1, True, CurrentTime);
     XTestFakeButtonEvent (display, 1, False, CurrentTime);
-    XSync (display, False);
+    flush();
 }
 
 void XUser::key (unsigned long keysym, const std::vector<unsigned long>& modifiers)
@@ -50,7 +52,13 @@ void XUser::key (unsigned long keysym, const std::vector<unsigned long>& modifie
     XTestFakeKeyEvent (display, code, False, CurrentTime);
     for (auto m = modifiers.rbegin(); m != modifiers.rend(); ++m)
         XTestFakeKeyEvent (display, XKeysymToKeycode (display, *m), False, CurrentTime);
-    XSync (display, False);
+    flush();
+}
+
+void XUser::raise (unsigned long window)
+{
+    XRaiseWindow (display, window);
+    flush();
 }
 
 int XUser::viewableTopLevelWindows() const
@@ -82,4 +90,4 @@ std::uint32_t XUser::pixel (int x, int y) const
     XDestroyImage (image);
     return value;
 }
-} // namespace rawhost
+} // namespace kestrin::testing
