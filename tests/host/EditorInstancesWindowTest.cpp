@@ -5,6 +5,7 @@
 // (closed, re-opened, the instance deleted) every editor still open repaints when a
 // parameter changes and takes a real click, and one opened after all others closed
 // works too. An audio thread processes every live instance all along.
+#include "DisplayRequired.h"
 #include "EditorWindowRig.h"
 #include "MessageWait.h"
 #include "XInput.h"
@@ -138,12 +139,7 @@ struct EditorInstancesWindow : ::testing::TestWithParam<Order>
 
     void SetUp() override
     {
-        if (! kestrin::hosting::displayAvailable())
-        {
-            if (juce::SystemStats::getEnvironmentVariable ("KESTRIN_REQUIRE_DISPLAY", {}) == "1")
-                FAIL() << "no X display: DISPLAY must name a running server";
-            GTEST_SKIP() << "no X display";
-        }
+        KESTRIN_SKIP_WITHOUT_DISPLAY();
         ASSERT_TRUE (input.isReady()) << "the X server offers no XTest extension";
         ASSERT_TRUE (hostTestBundlePath.isNotEmpty()) << "pass --bundle=<path to Kestrin.vst3>";
         input.moveTo (restingPointer);

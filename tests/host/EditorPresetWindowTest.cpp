@@ -7,6 +7,7 @@
 // click opens the popup menu, an arrow key moves its highlight to the next program
 // and Return chooses it. The box then reports the pick with its asynchronous
 // change message, which is where the refresh could get in between.
+#include "DisplayRequired.h"
 #include "HostTestGlobals.h"
 #include "HostedPlugin.h"
 #include "MessageWait.h"
@@ -39,12 +40,7 @@ struct EditorPresetWindow : ::testing::Test
 
     void SetUp() override
     {
-        if (! kestrin::hosting::displayAvailable())
-        {
-            if (juce::SystemStats::getEnvironmentVariable ("KESTRIN_REQUIRE_DISPLAY", {}) == "1")
-                FAIL() << "no X display: DISPLAY must name a running server";
-            GTEST_SKIP() << "no X display";
-        }
+        KESTRIN_SKIP_WITHOUT_DISPLAY();
         ASSERT_TRUE (input.isReady()) << "the X server offers no XTest extension";
         ASSERT_TRUE (hostTestBundlePath.isNotEmpty()) << "pass --bundle=<path to Kestrin.vst3>";
         juce::String error;

@@ -2,6 +2,7 @@
 
 // What the real-window tests share: the hosted editor shown on the X display,
 // the message loop, and captures of the screen that wait for a condition.
+#include "DisplayRequired.h"
 #include "HostTestGlobals.h"
 #include "HostedPlugin.h"
 #include "ScreenCapture.h"
@@ -99,12 +100,7 @@ struct HostedEditorTest : ::testing::Test
 
     void SetUp() override
     {
-        if (! displayAvailable())
-        {
-            if (juce::SystemStats::getEnvironmentVariable ("KESTRIN_REQUIRE_DISPLAY", {}) == "1")
-                FAIL() << "no X display: DISPLAY must name a running server";
-            GTEST_SKIP() << "no X display";
-        }
+        KESTRIN_SKIP_WITHOUT_DISPLAY();
         ASSERT_TRUE (hostTestBundlePath.isNotEmpty()) << "pass --bundle=<path to Kestrin.vst3>";
         juce::String error;
         plugin = loadVst3Bundle (hostTestBundlePath, sampleRate, blockSize, error);

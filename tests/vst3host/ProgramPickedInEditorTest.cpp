@@ -5,6 +5,7 @@
 // must be told there which program is now current, for a pick in the preset box and for
 // an undo of it, and its Program value must say the same.
 #include "ChildProcess.h"
+#include "DisplayRequired.h"
 #include "HostEdits.h"
 #include "HostWindow.h"
 #include "XUser.h"
@@ -14,8 +15,6 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <string>
 
 using namespace Steinberg;
 
@@ -29,13 +28,7 @@ constexpr int undoFaceX = undoButtonX - 28, undoFaceY = undoButtonY - 8;
 
 TEST (AProgramChangedInsideThePlugIn, IsAnnouncedThroughTheHostsProgramList)
 {
-    if (! kestrin::testing::displayAvailable())
-    {
-        const char* require = std::getenv ("KESTRIN_REQUIRE_DISPLAY");
-        if (require != nullptr && std::string (require) == "1")
-            FAIL() << "no X display: DISPLAY must name a running server";
-        GTEST_SKIP() << "no X display";
-    }
+    KESTRIN_SKIP_WITHOUT_DISPLAY();
 
     RAWHOST_IN_CHILD ({
         kestrin::testing::XUser user;
