@@ -56,20 +56,36 @@ export KESTRIN_EDITS="2=0.75;6=0.3;14=0.45;17=0.6;20=1"
 
 LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -f -q "$work/vst3/Kestrin.vst3"
 
-# Debian's Ardour 7.3 corrupts its own heap now and then (SIGSEGV or SIGABRT while
-# exporting, loading or closing), with Ardour's own plug-ins as with none or Kestrin.
-# A script that dies from a signal makes the whole session test run once more, and
-# says so; a second crash, and any failed check, fail the step.
-crashed=75
+# Ardour 7.3's AVX-512 mixing routine (x86_avx512f_mix_buffers_no_gain, which the
+# export uses) writes 4 floats past the end of a channel's buffer when the two buffers
+# sit at 16 and 48 bytes modulo 64, corrupting Ardour's heap: about one script in three
+# then crashes, with Kestrin, another plug-in or none. ARDOUR_FPU_FLAGS replaces what
+# Ardour detects, so hand it this CPU's own flags without AVX-512F (0x80): it then mixes
+# with its AVX routines. Its bits: flush-to-zero 0x1 (with SSE), denormals-are-zero 0x2
+# (with SSE2's MXCSR), SSE 0x4, SSE2 0x8, AVX 0x10, FMA 0x40. Not x86: left alone.
+ardour_fpu_flags() {
+    local cpu bits=0
+    cpu=" $(grep -m 1 '^flags' /proc/cpuinfo 2>/dev/null | cut -d: -f2) "
+    case "$cpu" in *" sse "*) bits=$((bits | 0x1 | 0x4)) ;; *) return 1 ;; esac
+    case "$cpu" in *" sse2 "*) bits=$((bits | 0x2 | 0x8)) ;; esac
+    case "$cpu" in *" avx "*) bits=$((bits | 0x10)) ;; esac
+    case "$cpu" in *" fma "*) bits=$((bits | 0x40)) ;; esac
+    echo "$bits"
+}
+if flags="$(ardour_fpu_flags)"; then
+    export ARDOUR_FPU_FLAGS="$flags"
+    echo "Ardour's FPU flags: $ARDOUR_FPU_FLAGS (this CPU's, without AVX-512)"
+fi
 
 run_lua() { # script, log, marker: the script prints its marker only after every step passed
     local script="$1" log="$2" marker="$3" rc=0
     ardour7-lua "$here/$script" > "$log" 2>&1 || rc=$?
     grep -E "^(FAIL|rendered|program|parameters)" "$log" || true
-    if [ "$rc" -gt 128 ] && ! grep -q "^FAIL" "$log"; then
+    if [ "$rc" -gt 128 ]; then
+        # Never rerun: a crash Kestrin caused must not hide behind one of Ardour's.
         echo "$script: ardour7-lua died from signal $((rc - 128)); the end of its log:" >&2
-        tail -n 5 "$log" >&2
-        return "$crashed"
+        tail -n 20 "$log" >&2
+        return 1
     fi
     if ! grep -qx "$marker" "$log" || [ "$rc" -ne 0 ]; then
         echo "$script failed (exit $rc); its log:" >&2
@@ -109,12 +125,5 @@ session_test() {
     echo "ok: the reopened plug-in holds program 5"
 }
 
-rc=0
-session_test || rc=$?
-if [ "$rc" -eq "$crashed" ]; then
-    echo "=== Ardour crashed; running the session test once more ==="
-    rc=0
-    session_test || rc=$?
-fi
-[ "$rc" -eq 0 ] || exit 1
+session_test || exit 1
 echo "Ardour session test passed."
