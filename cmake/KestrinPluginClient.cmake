@@ -60,7 +60,9 @@
 # its program before it loads the state: so each edit stays outstanding until a block
 # applies its value from the host's changes, a state loaded before then reports its own
 # value as an edit after it, and the last value the host hands over is the state's. No
-# edit the host makes is ever skipped.
+# edit the host makes is ever skipped. An edit handed back within a float's precision of
+# the value reported (hosts keep values as doubles, floats, plain values or text) counts
+# as that edit: held outstanding, it would have every later load reported again.
 #
 # vst3-program-change-notifies-host.patch: a program picked inside the plug-in reached the
 # host only as an edit of the client's "Program" parameter, which hosts that keep that
