@@ -101,9 +101,8 @@ TEST_P (ConnectionOrders, KeepTheModuleAliveAndTheLoadedState)
         }();
         ASSERT_NE (before, loaded);
 
-        rawhost::RelayPoint toControllerRelay (*pair.controllerPoint), toComponentRelay (*pair.componentPoint);
-        auto* controllerPeer = c.link == Link::direct ? pair.controllerPoint : &toControllerRelay;
-        auto* componentPeer = c.link == Link::direct ? pair.componentPoint : &toComponentRelay;
+        auto* controllerPeer = c.link == Link::direct ? pair.controllerPoint : pair.toController.get();
+        auto* componentPeer = c.link == Link::direct ? pair.componentPoint : pair.toComponent.get();
 
         for (std::size_t i = 0; i < c.steps.size(); ++i)
         {

@@ -62,7 +62,12 @@ SeparatePair::SeparatePair (IPluginFactory& factory)
     componentPoint = queryFrom<Vst::IConnectionPoint> (component);
     controllerPoint = queryFrom<Vst::IConnectionPoint> (controller);
     if (componentPoint == nullptr || controllerPoint == nullptr)
+    {
         ADD_FAILURE() << "component or controller has no connection point";
+        return;
+    }
+    toController = std::make_unique<RelayPoint> (*controllerPoint);
+    toComponent = std::make_unique<RelayPoint> (*componentPoint);
 
     for (auto direction : { Vst::kInput, Vst::kOutput })
         for (int32 bus = 0; bus < component->getBusCount (Vst::kAudio, direction); ++bus)

@@ -6,6 +6,8 @@
 #include "HostMessage.h"
 #include "RawHost.h"
 
+#include <memory>
+
 namespace rawhost
 {
 class SeparatePair
@@ -20,7 +22,7 @@ public:
     SeparatePair (const SeparatePair&) = delete;
     SeparatePair& operator= (const SeparatePair&) = delete;
 
-    bool made() const { return component != nullptr && controller != nullptr; }
+    bool made() const { return toController != nullptr && toComponent != nullptr; }
 
     /** One processing block of a sine (processing starts with the first); kResultOk when
         every output sample is finite. */
@@ -32,6 +34,9 @@ public:
     Steinberg::Vst::IEditController* controller = nullptr;
     Steinberg::Vst::IConnectionPoint* componentPoint = nullptr;
     Steinberg::Vst::IConnectionPoint* controllerPoint = nullptr;
+    /** The host's stand-ins for the controller and the component: they outlive both, as
+        a terminate without a disconnect still calls the stand-in it was connected to. */
+    std::unique_ptr<RelayPoint> toController, toComponent;
     bool componentFirst = false;
 
 private:
