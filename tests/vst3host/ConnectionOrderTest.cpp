@@ -33,11 +33,18 @@ enum class Step
     process                ///< a block
 };
 
+enum class Controller
+{
+    serves,   ///< it took the component's processor: it knows its parameters
+    knowsNone ///< never connected to the component, or terminated
+};
+
 struct OrderCase
 {
     const char* name;
     Link link;
     std::vector<Step> steps;
+    Controller controller;
     bool componentTornDownFirst = false;
 };
 
@@ -48,33 +55,33 @@ constexpr auto toController = Step::componentConnects, toComponent = Step::contr
                terminated = Step::controllerTerminated, load = Step::load, process = Step::process;
 
 const OrderCase orderCases[] = {
-    { "BothWays", Link::direct, { toController, toComponent, load, process } },
-    { "BothWaysControllerFirst", Link::direct, { toComponent, toController, load, process } },
-    { "LoadBetweenTheTwoConnects", Link::direct, { toController, load, toComponent, process } },
-    { "LoadBetweenTheTwoConnectsControllerFirst", Link::direct, { toComponent, load, toController, process } },
-    { "ComponentToControllerOnly", Link::direct, { toController, load, process } },
-    { "ComponentToControllerOnlyProcessFirst", Link::direct, { toController, process, load, process } },
-    { "ControllerToComponentOnly", Link::direct, { toComponent, load, process } },
-    { "LoadBeforeAnyConnect", Link::direct, { load, toController, toComponent, process } },
-    { "ProcessBetweenTheConnects", Link::direct, { toController, process, toComponent, load, process } },
-    { "ControllerTerminatedWithoutADisconnect", Link::direct, { toController, toComponent, terminated, load, process } },
-    { "ControllerTerminatedThenDisconnected", Link::direct, { toController, toComponent, terminated, offController, offComponent, load, process } },
-    { "ControllerTerminatedBeforeItConnects", Link::direct, { toController, terminated, toComponent, load, process } },
-    { "BothDisconnected", Link::direct, { toController, toComponent, offController, offComponent, load, process } },
-    { "ComponentSideDisconnected", Link::direct, { toController, toComponent, offController, load, process } },
-    { "ControllerSideDisconnected", Link::direct, { toController, toComponent, offComponent, load, process } },
-    { "DisconnectedAndReconnected", Link::direct, { toController, toComponent, offController, offComponent, toController, toComponent, load, process } },
-    { "ReconnectedComponentSideOnly", Link::direct, { toController, toComponent, offController, offComponent, toController, load, process } },
-    { "ComponentTornDownFirst", Link::direct, { toController, toComponent, load, process }, true },
-    { "ComponentTornDownFirstOneWay", Link::direct, { toController, load, process }, true },
-    { "RelayedBothWays", Link::relayed, { toController, toComponent, load, process } },
-    { "RelayedLoadBetweenTheTwoConnects", Link::relayed, { toController, load, toComponent, process } },
-    { "RelayedLoadBetweenTheTwoConnectsControllerFirst", Link::relayed, { toComponent, load, toController, process } },
-    { "RelayedComponentToControllerOnly", Link::relayed, { toController, load, process } },
-    { "RelayedControllerToComponentOnly", Link::relayed, { toComponent, load, process } },
-    { "RelayedControllerTerminatedWithoutADisconnect", Link::relayed, { toController, toComponent, terminated, load, process } },
-    { "RelayedDisconnectedAndReconnected", Link::relayed, { toController, toComponent, offController, offComponent, toController, toComponent, load, process } },
-    { "RelayedComponentTornDownFirst", Link::relayed, { toComponent, load, process }, true },
+    { "BothWays", Link::direct, { toController, toComponent, load, process }, Controller::serves },
+    { "BothWaysControllerFirst", Link::direct, { toComponent, toController, load, process }, Controller::serves },
+    { "LoadBetweenTheTwoConnects", Link::direct, { toController, load, toComponent, process }, Controller::serves },
+    { "LoadBetweenTheTwoConnectsControllerFirst", Link::direct, { toComponent, load, toController, process }, Controller::serves },
+    { "ComponentToControllerOnly", Link::direct, { toController, load, process }, Controller::knowsNone },
+    { "ComponentToControllerOnlyProcessFirst", Link::direct, { toController, process, load, process }, Controller::knowsNone },
+    { "ControllerToComponentOnly", Link::direct, { toComponent, load, process }, Controller::serves },
+    { "LoadBeforeAnyConnect", Link::direct, { load, toController, toComponent, process }, Controller::serves },
+    { "ProcessBetweenTheConnects", Link::direct, { toController, process, toComponent, load, process }, Controller::serves },
+    { "ControllerTerminatedWithoutADisconnect", Link::direct, { toController, toComponent, terminated, load, process }, Controller::knowsNone },
+    { "ControllerTerminatedThenDisconnected", Link::direct, { toController, toComponent, terminated, offController, offComponent, load, process }, Controller::knowsNone },
+    { "ControllerTerminatedBeforeItConnects", Link::direct, { toController, terminated, toComponent, load, process }, Controller::serves },
+    { "BothDisconnected", Link::direct, { toController, toComponent, offController, offComponent, load, process }, Controller::serves },
+    { "ComponentSideDisconnected", Link::direct, { toController, toComponent, offController, load, process }, Controller::serves },
+    { "ControllerSideDisconnected", Link::direct, { toController, toComponent, offComponent, load, process }, Controller::serves },
+    { "DisconnectedAndReconnected", Link::direct, { toController, toComponent, offController, offComponent, toController, toComponent, load, process }, Controller::serves },
+    { "ReconnectedComponentSideOnly", Link::direct, { toController, toComponent, offController, offComponent, toController, load, process }, Controller::serves },
+    { "ComponentTornDownFirst", Link::direct, { toController, toComponent, load, process }, Controller::serves, true },
+    { "ComponentTornDownFirstOneWay", Link::direct, { toController, load, process }, Controller::knowsNone, true },
+    { "RelayedBothWays", Link::relayed, { toController, toComponent, load, process }, Controller::serves },
+    { "RelayedLoadBetweenTheTwoConnects", Link::relayed, { toController, load, toComponent, process }, Controller::serves },
+    { "RelayedLoadBetweenTheTwoConnectsControllerFirst", Link::relayed, { toComponent, load, toController, process }, Controller::serves },
+    { "RelayedComponentToControllerOnly", Link::relayed, { toController, load, process }, Controller::knowsNone },
+    { "RelayedControllerToComponentOnly", Link::relayed, { toComponent, load, process }, Controller::serves },
+    { "RelayedControllerTerminatedWithoutADisconnect", Link::relayed, { toController, toComponent, terminated, load, process }, Controller::knowsNone },
+    { "RelayedDisconnectedAndReconnected", Link::relayed, { toController, toComponent, offController, offComponent, toController, toComponent, load, process }, Controller::serves },
+    { "RelayedComponentTornDownFirst", Link::relayed, { toComponent, load, process }, Controller::serves, true },
 };
 
 class ConnectionOrders : public ::testing::TestWithParam<OrderCase> {};
@@ -139,6 +146,15 @@ TEST_P (ConnectionOrders, KeepTheModuleAliveAndTheLoadedState)
         rawhost::MemoryStream saved;
         ASSERT_EQ (pair.component->getState (&saved), kResultOk);
         EXPECT_EQ (saved.bytes, loaded);
+
+        if (c.controller == Controller::serves)
+        {
+            EXPECT_EQ (pair.controller->getParameterCount(), plugin->controller().getParameterCount());
+        }
+        else
+        {
+            EXPECT_EQ (pair.controller->getParameterCount(), 0);
+        }
     });
 }
 
