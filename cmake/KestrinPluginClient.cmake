@@ -60,7 +60,9 @@
 # its program before it loads the state: so each edit stays outstanding until a block
 # applies its value from the host's changes, a state loaded before then reports its own
 # value as an edit after it, and the last value the host hands over is the state's. No
-# edit the host makes is ever skipped.
+# edit the host makes is ever skipped. An edit handed back within a float's precision of
+# the value reported (hosts keep values as doubles, floats, plain values or text) counts
+# as that edit: held outstanding, it would have every later load reported again.
 #
 # vst3-program-change-notifies-host.patch: a program picked inside the plug-in reached the
 # host only as an edit of the client's "Program" parameter, which hosts that keep that
@@ -114,7 +116,15 @@
 # through a null pointer and took any integer in a message's "JuceVST3EditController"
 # attribute for the address of a controller and called it. The component now keeps its
 # peer to tell it apart, refuses null and unknown messages, and takes only the address
-# of a controller alive in the module (the controllers register themselves).
+# of a controller alive in the module (the controllers register themselves, in a registry
+# that is never destroyed, so that a controller a host releases from its own exit-time
+# destructors, after the module's statics, still finds it). A component connected to a
+# controller that has not taken its processor (a host that connects the component first
+# and loads a state before it connects the controller back, or connects one way only, or
+# a controller terminated behind a relaying host's stand-in) called the controller's
+# program-edit reports through a null processor and crashed, and read the controller's
+# unset MIDI mapping in every block: the component now uses its controller for those only
+# once the controller holds this component's processor.
 #
 # vst3-view-removed-unattached.patch: removed() on a view that was never attached tore
 # down its editor and reported success; the view was left without a size until an

@@ -53,6 +53,7 @@ struct EditCase
     bool playing;
     double automation;     // Band 1 bypass in the host's automation of that block, or none
     double expected;       // Band 1 bypass in the state saved after the block
+    double automationBetween = none; // Band 1 bypass in the host's automation of the block between
 };
 
 void PrintTo (const EditCase& c, std::ostream* os) { *os << c.name; }
@@ -71,6 +72,9 @@ const EditCase editCases[] = {
     { "EditsHandedBackAfterABlockThatLackedThemWhilePlaying", true, false, true, 0, true, none, 1.0 },
     { "EditsHandedBackAfterABlockThatLackedThemAndTwoLoads", true, true, true, 0, false, none, 1.0 },
     { "EditsHandedBackAfterABlockThatLackedThemWithAutomation", true, false, true, 0, false, 0.0, 0.0 },
+    // The host's own value in that block is not the program's: the program's edit is still
+    // outstanding, so the load must report its value after it.
+    { "EditsHandedBackAfterABlockWithTheHostsOwnValue", true, false, true, 0, false, none, 1.0, 1.0 },
 };
 
 class EditsAfterAProgramAndALoad : public ::testing::TestWithParam<EditCase> {};
@@ -101,6 +105,8 @@ TEST_P (EditsAfterAProgramAndALoad, KeepTheHostsEditAndTheLoadedValues)
         {
             // Its changes were built before the host was told of the program's edits.
             auto early = rawhost::AudioBlock::stereo (256);
+            if (! std::isnan (c.automationBetween))
+                early.inputChanges.add (bypass0, 0, c.automationBetween);
             ASSERT_EQ (rawhost::processBlock (*plugin, early, c.playing), kResultOk);
         }
         if (c.loadProgramFirst)
@@ -223,5 +229,79 @@ TEST_P (ReportsAfterALoad, CarryWhatTheProcessorHolds)
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, ReportsAfterALoad, ::testing::ValuesIn (reportCases),
+                          [] (const auto& testCase) { return std::string (testCase.param.name); });
+//==============================================================================
+// Hosts keep the values they are told in their own ways (doubles, floats, plain values, text
+// with a few decimals), so an edit may come back not quite bit for bit. Within a float's
+// precision it is the reported edit coming back, and no longer outstanding: otherwise every
+// later load would report its value again. Another value is the host's own edit, and the
+// program's stays outstanding.
+struct HandBackCase
+{
+    const char* name;
+    double (*handedBack) (double reported);
+    bool outstanding; // the next load reports the loaded value again
+};
+
+void PrintTo (const HandBackCase& c, std::ostream* os) { *os << c.name; }
+
+const HandBackCase handBackCases[] = {
+    { "AsReported", [] (double v) { return v; }, false },
+    { "AsAFloat", [] (double v) { return static_cast<double> (static_cast<float> (v)); }, false },
+    { "TwoFloatStepsAway", [] (double v) { return static_cast<double> (std::nextafter (std::nextafter (static_cast<float> (v), 2.0f), 2.0f)); }, false },
+    { "HalfAMillionthBelow", [] (double v) { return v - 5e-7; }, false },
+    { "TwoMillionthsAbove", [] (double v) { return v + 2e-6; }, true },
+    { "AnotherValue", [] (double v) { return v < 0.5 ? v + 0.01 : v - 0.01; }, true },
+};
+
+class ProgramEditsHandedBack : public ::testing::TestWithParam<HandBackCase> {};
+
+TEST_P (ProgramEditsHandedBack, AreInWhenTheyMatchToAFloatsPrecision)
+{
+    const auto& c = GetParam();
+    RAWHOST_IN_CHILD ({
+        const auto loaded = stateMadeBy ([] (rawhost::Plugin& p)
+        {
+            rawhost::selectProgram (p, 5);
+            p.controller().setParamNormalized (p.parameterId ("Input"), 0.8);
+        });
+
+        auto plugin = rawhost::Plugin::loadOrFail();
+        ASSERT_NE (plugin, nullptr);
+        ASSERT_TRUE (plugin->start());
+        const auto input = plugin->parameterId ("Input");
+
+        plugin->handler.edits.clear();
+        rawhost::selectProgram (*plugin, 5);
+        auto block = rawhost::AudioBlock::stereo (256);
+        bool reported = false;
+        for (const auto& edit : plugin->handler.edits)
+        {
+            const auto value = edit.id == input ? c.handedBack (edit.value) : edit.value;
+            if (edit.id == input)
+            {
+                reported = true;
+                EXPECT_NE (edit.value, 0.8) << "the program's Input is not the loaded one";
+                EXPECT_LE (std::abs (value - edit.value), c.outstanding ? 1.0 : 1e-6);
+            }
+            block.inputChanges.add (edit.id, 0, value);
+        }
+        ASSERT_TRUE (reported) << "the program's Input is reported as an edit";
+        ASSERT_EQ (rawhost::processBlock (*plugin, block, false), kResultOk);
+
+        plugin->handler.edits.clear();
+        ASSERT_EQ (rawhost::restoreState (*plugin, loaded), kResultOk);
+        bool reportedAgain = false;
+        for (const auto& edit : plugin->handler.edits)
+            if (edit.id == input)
+            {
+                reportedAgain = true;
+                EXPECT_NEAR (edit.value, 0.8, 1e-6);
+            }
+        EXPECT_EQ (reportedAgain, c.outstanding);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, ProgramEditsHandedBack, ::testing::ValuesIn (handBackCases),
                           [] (const auto& testCase) { return std::string (testCase.param.name); });
 } // namespace
