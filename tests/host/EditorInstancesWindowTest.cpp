@@ -143,10 +143,6 @@ struct EditorInstancesWindow : ::testing::TestWithParam<Order>
         ASSERT_TRUE (input.isReady()) << "the X server offers no XTest extension";
         ASSERT_TRUE (hostTestBundlePath.isNotEmpty()) << "pass --bundle=<path to Kestrin.vst3>";
         input.moveTo (restingPointer);
-        // The host's desktop asks a child process about the dark mode when it is made; made
-        // while the module's threads open font files, ThreadSanitizer takes the reuse of a
-        // file descriptor number for a race. Made here, before any instance exists.
-        juce::Desktop::getInstance();
 
         audio = std::make_unique<AudioThread> (plugins);
         for (int i = 0; i < GetParam().instances; ++i)
