@@ -17,10 +17,10 @@ int main (int argc, char** argv)
 
     juce::ScopedJuceInitialiser_GUI juce;
     // The host's desktop asks a child process about the dark mode when it is first made.
-    // Made while a loaded module's threads are running (the first window a test opens
-    // would make it), ThreadSanitizer takes the module's reuse of the memory and file
-    // descriptors that child process had for a race; made here, before any test loads
-    // the module, it has none to reuse.
+    // Made while a loaded module's threads run (as the first window a test opens would
+    // make it), ThreadSanitizer then reports the host's reuse of memory the module's
+    // message thread had painted into (a shared-memory image mapped again at the same
+    // address) as a race. Made here, before any test loads the module, it reports none.
     juce::Desktop::getInstance();
     return RUN_ALL_TESTS();
 }
