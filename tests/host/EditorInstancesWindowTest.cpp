@@ -15,6 +15,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -117,17 +118,36 @@ private:
     std::thread thread;
 };
 
-/** How many pixels differ between two captures of the same size. */
-int changedPixels (const juce::Image& a, const juce::Image& b)
+enum class Lean { left, right, neither };
+
+/**
+    Which way the drive knob's pointer leans in a capture of driveKnob. The pointer is a
+    light line from near the middle of the knob's dark face: to the lower left at the
+    bottom of the range, to the lower right at its top. Read from the picture rather than
+    from a change against an earlier capture: a window that has not painted yet, or shows
+    what lay beneath it, makes any earlier capture a false reference.
+*/
+Lean pointerLean (const juce::Image& knob)
 {
-    if (! a.isValid() || ! b.isValid() || a.getBounds() != b.getBounds())
-        return a.getWidth() * a.getHeight();
-    int changed = 0;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                ++changed;
-    return changed;
+    // The face's middle in driveKnob, and a radius that takes in the pointer (which ends
+    // 23 px out) but not the value arc round the face (30 px out).
+    constexpr int middleX = 54, middleY = 40, reach = 25;
+    if (! knob.isValid() || knob.getWidth() <= middleX + reach || knob.getHeight() <= middleY + reach)
+        return Lean::neither;
+
+    // The pointer starts a third of the way out, so the very middle shows the face.
+    const float face = knob.getPixelAt (middleX, middleY).getPerceivedBrightness();
+    int left = 0, right = 0;
+    for (int dy = 1; dy < reach; ++dy)
+        for (int dx = -reach; dx <= reach; ++dx)
+            if (std::abs (dx) >= 3 && dx * dx + dy * dy < reach * reach
+                && knob.getPixelAt (middleX + dx, middleY + dy).getPerceivedBrightness() > face + 0.12f)
+                ++(dx < 0 ? left : right);
+    if (left >= 10 && right < 3)
+        return Lean::left;
+    if (right >= 10 && left < 3)
+        return Lean::right;
+    return Lean::neither;
 }
 
 struct EditorInstancesWindow : ::testing::TestWithParam<Order>
@@ -143,10 +163,6 @@ struct EditorInstancesWindow : ::testing::TestWithParam<Order>
         ASSERT_TRUE (input.isReady()) << "the X server offers no XTest extension";
         ASSERT_TRUE (hostTestBundlePath.isNotEmpty()) << "pass --bundle=<path to Kestrin.vst3>";
         input.moveTo (restingPointer);
-        // The host's desktop asks a child process about the dark mode when it is made; made
-        // while the module's threads open font files, ThreadSanitizer takes the reuse of a
-        // file descriptor number for a race. Made here, before any instance exists.
-        juce::Desktop::getInstance();
 
         audio = std::make_unique<AudioThread> (plugins);
         for (int i = 0; i < GetParam().instances; ++i)
@@ -226,9 +242,10 @@ struct EditorInstancesWindow : ::testing::TestWithParam<Order>
 
     /**
         The editor's own drawing reaches the screen when the host moves a parameter: the
-        band 1 drive knob swings end to end and back. The value is set again on every look:
-        the framework's hosting hands the processor's reports of earlier values back to the
-        controller later, from its timer, and one of those may land after this change.
+        band 1 drive knob swings end to end and back, and must point to each end in turn.
+        The value is set again on every look: the framework's hosting hands the processor's
+        reports of earlier values back to the controller later, from its timer, and one of
+        those may land after this change.
     */
     ::testing::AssertionResult repaintsOnParameterChange (int slot)
     {
@@ -236,14 +253,14 @@ struct EditorInstancesWindow : ::testing::TestWithParam<Order>
         const auto knob = driveKnob + slotPosition (slot);
         for (const float target : { drive.getValue() < 0.5f ? 1.0f : 0.0f, drive.getValue() < 0.5f ? 0.0f : 1.0f })
         {
-            const auto before = captureScreen (knob);
-            const auto repainted = [&] {
+            const auto end = target > 0.5f ? Lean::right : Lean::left;
+            const auto shown = [&] {
                 drive.setValue (target);
-                return changedPixels (before, captureScreen (knob)) > 100;
+                return pointerLean (captureScreen (knob)) == end;
             };
-            if (! pumpUntil (repainted))
-                return ::testing::AssertionFailure() << "its band 1 drive knob kept its pixels when the host moved it to "
-                                                     << target;
+            if (! pumpUntil (shown))
+                return ::testing::AssertionFailure() << "its band 1 drive knob never pointed to " << target
+                                                     << ", where the host moved it";
         }
         return ::testing::AssertionSuccess();
     }

@@ -16,5 +16,11 @@ int main (int argc, char** argv)
             hostTestBundlePath = juce::File (juce::String (argv[i]).fromFirstOccurrenceOf ("=", false, false)).getFullPathName();
 
     juce::ScopedJuceInitialiser_GUI juce;
+    // The host's desktop asks a child process about the dark mode when it is first made.
+    // Made while a loaded module's threads run (as the first window a test opens would
+    // make it), ThreadSanitizer then reports the host's reuse of memory the module's
+    // message thread had painted into (a shared-memory image mapped again at the same
+    // address) as a race. Made here, before any test loads the module, it reports none.
+    juce::Desktop::getInstance();
     return RUN_ALL_TESTS();
 }
