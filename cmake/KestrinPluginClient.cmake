@@ -171,8 +171,9 @@
 # handler and no process-wide handler is ever swapped (the shared-memory probe reads
 # the count instead of trapping errors with its own handler). Requests on windows that
 # may be gone already check their results; the ones that did not now do nothing on
-# failure: the drag-and-drop target search stops, and a window whose geometry cannot
-# be read keeps its bounds rather than shrink to nothing.
+# failure: the drag-and-drop target search stops, a window whose geometry cannot be
+# read keeps its bounds rather than shrink to nothing, and a snapshot of a window gone
+# is empty.
 
 function(kestrin_use_patched_plugin_client plugin_target)
     # Each patched module and the framework target that compiles its sources.
