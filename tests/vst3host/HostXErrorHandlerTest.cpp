@@ -17,15 +17,17 @@
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 using namespace Steinberg;
 
 namespace
 {
-// XEmbed messages an embedding widget sends when its window loses the focus.
-constexpr long xembedWindowDeactivate = 2, xembedFocusOut = 5;
+// XEmbed messages an embedding widget sends when its window gains or loses the focus.
+constexpr long xembedWindowDeactivate = 2, xembedFocusIn = 4, xembedFocusOut = 5;
 
 // The editor opens at 1280 x 820; a frame adds a title bar above it.
 constexpr int editorWidth = 1280, editorHeight = 820, titleHeight = 24;
@@ -165,6 +167,48 @@ TEST (AnEditorWhoseWindowsTheHostDestroys, NeverCallsTheHostsErrorHandlerAndWork
                                          << rawhost::XErrorLog::describe (others);
         });
     }
+}
+
+// The window manager destroys a window the focus is in while the editor walks up the
+// tree from that window to decide whether it holds the focus (as it does for every
+// focus message the embedding widget sends). When the two meet is up to the server's
+// timing, so the case makes many such meetings likely; none may reach the host.
+TEST (AnEditorToldOfFocusChanges, NeverCallsTheHostsErrorHandlerWhileTheWindowManagerDestroysFocusedFrames)
+{
+    KESTRIN_SKIP_WITHOUT_DISPLAY();
+
+    RAWHOST_IN_CHILD ({
+        kestrin::testing::XUser user;
+        rawhost::XErrorLog log;
+        auto plugin = rawhost::Plugin::loadOrFail();
+        ASSERT_NE (plugin, nullptr);
+        rawhost::RunLoop loop;
+        rawhost::HostWindow editor (plugin->controller(), loop);
+        ASSERT_TRUE (editor.isOpen()) << editor.error();
+        log.hostConnection (editor.nativeDisplay());
+        ASSERT_TRUE (loop.serveUntil ([&] { return editor.pluginWindowShown() && user.pixel (backgroundX, backgroundY) != 0; }))
+            << "the editor was never drawn";
+
+        // The window manager on a thread of its own, as it is a process of its own.
+        rawhost::WindowManager wm;
+        ASSERT_TRUE (wm.isReady());
+        log.hostConnection (wm.nativeDisplay());
+        std::atomic<bool> stop { false };
+        std::thread manager ([&] { while (! stop) wm.focusFrameAndDestroyIt(); });
+
+        for (int i = 0; i < 2000; ++i)
+        {
+            editor.sendXEmbed (i % 2 == 0 ? xembedFocusIn : xembedFocusOut);
+            loop.serveFor (std::chrono::milliseconds (1));
+        }
+        stop = true;
+        manager.join();
+        loop.serveFor (std::chrono::milliseconds (500));
+
+        const auto others = log.callsFromOtherConnections();
+        EXPECT_TRUE (others.empty()) << others.size() << " errors of the plug-in's connection reached the host's handler: "
+                                     << rawhost::XErrorLog::describe (others);
+    });
 }
 
 TEST (TheHostsErrorHandler, StaysInstalledAndGetsTheHostsOwnErrorsWhileAndAfterEditorsAreOpen)

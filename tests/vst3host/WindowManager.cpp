@@ -57,4 +57,13 @@ bool WindowManager::focus (unsigned long window)
     XGetInputFocus (display, &focused, &revert);
     return focused == window;
 }
+void WindowManager::focusFrameAndDestroyIt()
+{
+    const auto frame = XCreateSimpleWindow (display, DefaultRootWindow (display), 1700, 900, 40, 40, 0, 0, 0);
+    XMapWindow (display, frame);
+    XSetInputFocus (display, frame, RevertToPointerRoot, CurrentTime);
+    XSync (display, False);
+    XDestroyWindow (display, frame);
+    XSync (display, False);
+}
 } // namespace rawhost

@@ -30,6 +30,10 @@ public:
     /** Gives a window the input focus once it is viewable; whether it now has it. */
     bool focus (unsigned long window);
 
+    /** One turn of a busy window manager: a new frame, mapped and given the focus, then
+        destroyed at once (the focus reverts to the root). */
+    void focusFrameAndDestroyIt();
+
 private:
     ::_XDisplay* display = nullptr;
 };
