@@ -35,7 +35,7 @@ constexpr int editorWidth = 1280, editorHeight = 820, titleHeight = 24;
 // background, relative to the editor's top left.
 constexpr int fieldX = 271, fieldY = 594, backgroundX = 20, backgroundY = 20;
 
-/** An editor in the host's window at a screen position, and whether it has been drawn. */
+/** An editor in the host's window, and where on the screen its top left is. */
 struct Placed
 {
     std::unique_ptr<rawhost::HostWindow> window;
