@@ -170,6 +170,20 @@
 # manager, and in hosts such as Ardour), so keys went to the old control while the
 # clicked one showed the focus ring. The patch leaves a focus that is already inside
 # the window where it is.
+#
+# gui-own-display-errors.patch: Xlib hands every X error to one handler per process,
+# which in a plug-in is the host's (GTK's ends the process). The host and its window
+# manager destroy windows that requests on the module's own display name (the host's
+# window, its frame, the editor's window inside them) at any moment: walking up the
+# tree to decide about focus then failed with BadWindow and took the host down. The
+# patch sets a wire-to-error hook on that display alone, for every error code, which
+# counts the error and drops it, so no error of the module's display reaches the host's
+# handler and no process-wide handler is ever swapped (the shared-memory probe reads
+# the count instead of trapping errors with its own handler). Requests on windows that
+# may be gone already check their results; the ones that did not now do nothing on
+# failure: the drag-and-drop target search stops, a window whose geometry cannot be
+# read keeps its bounds rather than shrink to nothing, and a snapshot of a window gone
+# is empty.
 
 function(kestrin_use_patched_plugin_client plugin_target)
     # Each patched module and the framework target that compiles its sources.

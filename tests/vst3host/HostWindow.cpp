@@ -9,7 +9,7 @@ namespace rawhost
 {
 using namespace Steinberg;
 
-HostWindow::HostWindow (Vst::IEditController& controller, RunLoop& loop) : runLoop (loop)
+HostWindow::HostWindow (Vst::IEditController& controller, RunLoop& loop, unsigned long parent, int x, int y) : runLoop (loop)
 {
     display = XOpenDisplay (nullptr);
     if (display == nullptr)
@@ -33,7 +33,7 @@ HostWindow::HostWindow (Vst::IEditController& controller, RunLoop& loop) : runLo
     view->getSize (&size);
     const auto width = static_cast<unsigned> (std::max (1, size.right - size.left));
     const auto height = static_cast<unsigned> (std::max (1, size.bottom - size.top));
-    window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, width, height, 0, 0, 0);
+    window = XCreateSimpleWindow (display, parent != 0 ? parent : DefaultRootWindow (display), x, y, width, height, 0, 0, 0);
     XMapWindow (display, window);
     XSync (display, False);
 
@@ -79,6 +79,54 @@ bool HostWindow::pluginWindowShown() const
             XFree (children);
     }
     return shown;
+}
+
+unsigned long HostWindow::pluginWindow() const
+{
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (pluginChild == 0 && window != 0 && XQueryTree (display, window, &root, &parent, &children, &count) != 0)
+    {
+        if (count > 0)
+            pluginChild = children[0];
+        if (children != nullptr)
+            XFree (children);
+    }
+    return pluginChild;
+}
+
+bool HostWindow::holdsInputFocus() const
+{
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus (display, &focus, &revert);
+    // Up the tree from the focus to the host's window, the root, or a window gone.
+    while (focus != 0 && focus != PointerRoot && focus != window)
+    {
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree (display, focus, &root, &parent, &children, &count) == 0)
+            return false;
+        if (children != nullptr)
+            XFree (children);
+        focus = parent == root ? 0 : parent;
+    }
+    return focus == window && window != 0;
+}
+
+void HostWindow::sendXEmbed (long message)
+{
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = pluginWindow();
+    event.xclient.message_type = XInternAtom (display, "_XEMBED", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = CurrentTime;
+    event.xclient.data.l[1] = message;
+    XSendEvent (display, event.xclient.window, False, NoEventMask, &event);
+    XSync (display, False);
 }
 
 tresult PLUGIN_API HostWindow::queryInterface (const TUID wanted, void** obj)

@@ -15,9 +15,10 @@ namespace rawhost
 class HostWindow final : public Steinberg::IPlugFrame
 {
 public:
-    /** Opens the controller's editor in a new window at the screen's top left; on
+    /** Opens the controller's editor in a new window at the screen's top left, or at
+        (x, y) inside `parent` (an X Window id, such as a window manager's frame); on
         failure isOpen() is false and error() says why. */
-    HostWindow (Steinberg::Vst::IEditController& controller, RunLoop& loop);
+    HostWindow (Steinberg::Vst::IEditController& controller, RunLoop& loop, unsigned long parent = 0, int x = 0, int y = 0);
     /** Detaches and releases the view, then closes the window. */
     ~HostWindow();
     HostWindow (const HostWindow&) = delete;
@@ -29,6 +30,20 @@ public:
     /** True once the plug-in's own window inside the host's is mapped and viewable. */
     bool pluginWindowShown() const;
 
+    /** The plug-in's window inside the host's (0 until there is one); once found, the
+        id is kept, so it can still be named after the window has gone. */
+    unsigned long pluginWindow() const;
+
+    /** Whether the X input focus is in the host's window or a window inside it. */
+    bool holdsInputFocus() const;
+
+    /** Sends the plug-in's window an XEmbed message (e.g. focus out, window
+        deactivated) as an embedding widget does: a client message of type _XEMBED. */
+    void sendXEmbed (long message);
+
+    /** The host's X connection of this window. */
+    ::_XDisplay* nativeDisplay() const { return display; }
+
     Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID wanted, void** obj) override;
     Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
     Steinberg::uint32 PLUGIN_API release() override { return 1; }
@@ -38,6 +53,7 @@ private:
     RunLoop& runLoop;
     ::_XDisplay* display = nullptr;
     unsigned long window = 0; // an X Window id
+    mutable unsigned long pluginChild = 0;
     Steinberg::IPlugView* view = nullptr;
     bool attached = false;
     std::string failure;
