@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
 
 namespace
@@ -107,8 +108,9 @@ struct EditorPresetWindow : ::testing::Test
         return image.isValid() ? image.getPixelAt (0, 0) : juce::Colours::black;
     }
 
-    /** One pick through the popup: open it, move the highlight one item, choose it. */
-    bool pickNeighbour (bool down)
+    /** One pick through the popup: open it, move the highlight one item, choose it.
+        Empty when done, else the step that did not happen, so a failure says which. */
+    std::string pickNeighbour (bool down)
     {
         const int windows = input.viewableTopLevelWindows();
         input.click (presetBox());
@@ -116,10 +118,12 @@ struct EditorPresetWindow : ::testing::Test
         // highlights it after a while, and the arrow key would start from there.
         input.moveTo (editor->getScreenPosition() + juce::Point<int> (100, 300));
         if (! pumpUntil ([&] { return input.viewableTopLevelWindows() > windows; }))
-            return false;
+            return "the popup menu did not open";
         input.key (down ? XK_Down : XK_Up);
         input.key (XK_Return);
-        return pumpUntil ([&] { return input.viewableTopLevelWindows() == windows; });
+        if (! pumpUntil ([&] { return input.viewableTopLevelWindows() == windows; }))
+            return "the popup menu stayed open after Return";
+        return {};
     }
 };
 
@@ -140,7 +144,8 @@ TEST_F (EditorPresetWindow, EveryPickLoadsThePickedProgramAndTheHostSeesIt)
             down = true;
         const int target = from + (down ? 1 : -1);
 
-        ASSERT_TRUE (pickNeighbour (down)) << "pick " << i << ": the popup menu did not open and close";
+        const auto failedStep = pickNeighbour (down);
+        ASSERT_EQ (failedStep, "") << "pick " << i;
         if (! pumpUntil ([&] { return hostProgram() == target; }))
         {
             ++lost;
@@ -157,7 +162,7 @@ TEST_F (EditorPresetWindow, UndoAndRedoOfAPickReachTheHost)
     const auto redoDisabled = pixel (redoButton());
     ASSERT_EQ (hostProgram(), 0);
 
-    ASSERT_TRUE (pickNeighbour (true));
+    ASSERT_EQ (pickNeighbour (true), "");
     ASSERT_TRUE (pumpUntil ([&] { return hostProgram() == 1; }));
 
     ASSERT_TRUE (pumpUntil ([&] { return pixel (undoButton()) != undoDisabled; }));

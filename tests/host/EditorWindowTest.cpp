@@ -273,8 +273,12 @@ TEST_F (EditorWindow, ControlsFollowAutomationFromAnotherThread)
         };
         inputGain->setValue (value);
         const auto image = value > 0.5f ? captureWhen (shown, atTop) : captureWhen (shown, atBottom);
-        EXPECT_TRUE (value > 0.5f ? atTop (image) : atBottom (image)) << "thumb at y = " << thumbY (image);
-        save (image, value > 0.5f ? "editor-automation" : "editor-automation-low");
+        const bool followed = value > 0.5f ? atTop (image) : atBottom (image);
+        EXPECT_TRUE (followed) << "thumb at y = " << thumbY (image) << ", the host holds "
+                               << inputGain->getValue() << " for the input gain";
+        // A failing capture is kept apart: the later values' captures would replace it.
+        save (image, juce::String (value > 0.5f ? "editor-automation" : "editor-automation-low")
+                         + (followed ? "" : "-failed"));
     }
 }
 } // namespace

@@ -32,6 +32,7 @@ void SelvarinAudioProcessorEditor::Content::timerCallback()
         refreshEdgeFields();
     }
 
+    resyncAttachedControls();
     showCurrentProgram();
     updateMixLabel();
     updateUndoRedoButtons();
@@ -41,6 +42,19 @@ void SelvarinAudioProcessorEditor::Content::timerCallback()
         driveSliders[j].setAlpha (settings.bypass[j] ? 0.4f : 1.0f);
 
     spectrum.update (static_cast<float> (dt));
+}
+
+void SelvarinAudioProcessorEditor::Content::resyncAttachedControls()
+{
+    // An attachment shows the value its last notice carried. A notice from the
+    // message thread that was written before an audio thread's write but arrives
+    // after it drops that write's pending update, and nothing tells the control
+    // again while the value stays put. Reading the parameter itself puts it right;
+    // a control that already shows the value is left untouched.
+    for (auto& attachment : sliderAttachments)
+        attachment->sendInitialUpdate();
+    for (auto& attachment : buttonAttachments)
+        attachment->sendInitialUpdate();
 }
 
 void SelvarinAudioProcessorEditor::Content::showCurrentProgram()

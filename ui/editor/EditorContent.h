@@ -64,6 +64,8 @@ private:
 
     // Refresh and commands.
     void timerCallback() override;
+    /** Sets every attached slider and button to its parameter's current value. */
+    void resyncAttachedControls();
     void handlePresetChange();
     /** Selects the current program in the preset box, unless a pick waits for its handler. */
     void showCurrentProgram();

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 namespace
 {
@@ -163,6 +164,34 @@ TEST (PanelRefresh, TickAfterAHostProgramChange)
     P::edge (c, 3).setText ("typed", juce::dontSendNotification);
     rig.tick();
     EXPECT_EQ (P::edge (c, 3).getText(), "typed");
+}
+
+TEST (PanelRefresh, TickShowsValuesWhoseNoticeWasOvertaken)
+{
+    // The message thread writes a value and tells the listeners of it a moment
+    // later; an audio thread's write lands in between. The framework's attachment
+    // then drops the audio thread's pending update for the stale notice, and no
+    // later notice comes while the value stays put: only the tick can catch it.
+    PanelRig rig;
+    auto& c = rig.content();
+    const struct { const char* id; float stale, fresh; } rows[] = {
+        { "input", 0.25f, 1.0f },
+        { "pre2", 0.75f, 0.0f },
+        { "bypass1", 0.0f, 1.0f },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.id);
+        auto& p = rig.parameter (row.id);
+        p.setValueNotifyingHost (row.stale);
+        std::thread audio ([&] { p.setValueNotifyingHost (row.fresh); });
+        audio.join();
+        p.sendValueChangedMessageToListeners (row.stale);
+    }
+    rig.tick();
+    EXPECT_NEAR (P::inputGain (c).getValue(), rig.parameter ("input").getPhysicalValue(), 1e-4);
+    EXPECT_NEAR (P::drive (c, 2).getValue(), rig.parameter ("pre2").getPhysicalValue(), 1e-4);
+    EXPECT_TRUE (P::bypass (c, 1).getToggleState());
 }
 
 TEST (PanelRefresh, BypassedBandsDimOnlyTheirDriveSlider)
