@@ -5,6 +5,7 @@
 #include "ChildProcess.h"
 #include "EntryPoints.h"
 #include "HostMessage.h"
+#include "Interfaces.h"
 
 #include <gtest/gtest.h>
 
@@ -13,18 +14,10 @@
 
 using namespace Steinberg;
 using rawhost::as;
+using rawhost::create;
 
 namespace
 {
-template <typename Interface>
-Interface* create (IPluginFactory& factory, const TUID cid)
-{
-    void* object = nullptr;
-    if (factory.createInstance (cid, Interface::iid, &object) != kResultOk)
-        return nullptr;
-    return static_cast<Interface*> (object);
-}
-
 TEST (ConnectionThroughTheHost, IntroducesTheControllerToTheComponent)
 {
     RAWHOST_IN_CHILD ({

@@ -1,5 +1,7 @@
 #include "RawHost.h"
 
+#include "Interfaces.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,26 +15,6 @@ std::string modulePath()
 {
     return KESTRIN_RAWHOST_MODULE;
 }
-
-namespace
-{
-template <typename Interface>
-Interface* queryFrom (FUnknown* object)
-{
-    void* result = nullptr;
-    if (object == nullptr || object->queryInterface (Interface::iid, &result) != kResultOk)
-        return nullptr;
-    return static_cast<Interface*> (result);
-}
-
-template <typename Interface>
-void releaseAndClear (Interface*& object)
-{
-    if (object != nullptr)
-        object->release();
-    object = nullptr;
-}
-} // namespace
 
 struct Plugin::Module
 {

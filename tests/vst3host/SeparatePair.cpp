@@ -1,5 +1,7 @@
 #include "SeparatePair.h"
 
+#include "Interfaces.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,35 +10,6 @@
 namespace rawhost
 {
 using namespace Steinberg;
-
-namespace
-{
-template <typename Interface>
-Interface* create (IPluginFactory& factory, const TUID cid)
-{
-    void* object = nullptr;
-    if (factory.createInstance (cid, Interface::iid, &object) != kResultOk)
-        return nullptr;
-    return static_cast<Interface*> (object);
-}
-
-template <typename Interface>
-Interface* queryFrom (FUnknown* object)
-{
-    void* result = nullptr;
-    if (object == nullptr || object->queryInterface (Interface::iid, &result) != kResultOk)
-        return nullptr;
-    return static_cast<Interface*> (result);
-}
-
-template <typename Interface>
-void releaseAndClear (Interface*& object)
-{
-    if (object != nullptr)
-        object->release();
-    object = nullptr;
-}
-} // namespace
 
 SeparatePair::SeparatePair (IPluginFactory& factory)
 {
