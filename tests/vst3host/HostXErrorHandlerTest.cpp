@@ -245,8 +245,9 @@ TEST (TheHostsErrorHandler, StaysInstalledAndGetsTheHostsOwnErrorsWhileAndAfterE
             XWindowAttributes attributes {};
             XGetWindowAttributes (host.nativeDisplay(), gone, &attributes);
             XSync (host.nativeDisplay(), False);
-            return log.calls().size() == before + 1 && log.calls().back().display == host.nativeDisplay()
-                   && log.calls().back().errorCode == BadWindow && log.calls().back().requestCode == X_GetWindowAttributes;
+            const auto after = log.calls();
+            return after.size() == before + 1 && after.back().display == host.nativeDisplay()
+                   && after.back().errorCode == BadWindow && after.back().requestCode == X_GetWindowAttributes;
         };
         ASSERT_TRUE (hostErrorReachesHandler());
 
