@@ -190,8 +190,8 @@ TEST (AnEditorToldOfFocusChanges, NeverCallsTheHostsErrorHandlerWhileTheWindowMa
             << "the editor was never drawn";
 
         // The pointer over the editor: each time the focus reverts to the pointer root the
-        // editor is told as well, so it walks up the tree far more often. Where earlier
-        // tests left the pointer is no one's guess then.
+        // editor is told as well, so it walks up the tree far more often; and the case no
+        // longer depends on where an earlier test on the same display left the pointer.
         user.moveTo (fieldX, fieldY);
 
         // The window manager on a thread of its own, as it is a process of its own. It
