@@ -189,12 +189,26 @@ TEST (AnEditorToldOfFocusChanges, NeverCallsTheHostsErrorHandlerWhileTheWindowMa
         ASSERT_TRUE (loop.serveUntil ([&] { return editor.pluginWindowShown() && user.pixel (backgroundX, backgroundY) != 0; }))
             << "the editor was never drawn";
 
-        // The window manager on a thread of its own, as it is a process of its own.
+        // The pointer over the editor: each time the focus reverts to the pointer root the
+        // editor is told as well, so it walks up the tree far more often; and the case no
+        // longer depends on where an earlier test on the same display left the pointer.
+        user.moveTo (fieldX, fieldY);
+
+        // The window manager on a thread of its own, as it is a process of its own. It
+        // makes a fixed number of turns rather than run until this thread says stop: the
+        // editor reads and handles its events until none are left before it returns to
+        // the host's loop, and with a turn per round trip of its own the window manager
+        // makes focus events faster than the editor handles them, so this thread would
+        // never get to say it.
         rawhost::WindowManager wm;
         ASSERT_TRUE (wm.isReady());
         log.hostConnection (wm.nativeDisplay());
+        constexpr int managerTurns = 2000;
         std::atomic<bool> stop { false };
-        std::thread manager ([&] { while (! stop) wm.focusFrameAndDestroyIt(); });
+        std::thread manager ([&] {
+            for (int turn = 0; turn < managerTurns && ! stop; ++turn)
+                wm.focusFrameAndDestroyIt();
+        });
 
         for (int i = 0; i < 2000; ++i)
         {
@@ -231,8 +245,9 @@ TEST (TheHostsErrorHandler, StaysInstalledAndGetsTheHostsOwnErrorsWhileAndAfterE
             XWindowAttributes attributes {};
             XGetWindowAttributes (host.nativeDisplay(), gone, &attributes);
             XSync (host.nativeDisplay(), False);
-            return log.calls().size() == before + 1 && log.calls().back().display == host.nativeDisplay()
-                   && log.calls().back().errorCode == BadWindow && log.calls().back().requestCode == X_GetWindowAttributes;
+            const auto after = log.calls();
+            return after.size() == before + 1 && after.back().display == host.nativeDisplay()
+                   && after.back().errorCode == BadWindow && after.back().requestCode == X_GetWindowAttributes;
         };
         ASSERT_TRUE (hostErrorReachesHandler());
 

@@ -5,17 +5,23 @@
 #include <algorithm>
 #include <cassert>
 #include <map>
+#include <mutex>
 #include <sstream>
 
 namespace rawhost
 {
 namespace
 {
+// Xlib calls the handler on whichever thread met the error, and a test may run a
+// connection on a thread of its own (a window manager's). Nothing calls Xlib while
+// holding the lock, so it cannot wait on a display lock that the handler's caller holds.
+std::mutex recordedLock;
 std::vector<XErrorLog::Call> recorded;
 bool logActive = false;
 
 int record (Display* display, XErrorEvent* error)
 {
+    const std::lock_guard<std::mutex> hold (recordedLock);
     recorded.push_back ({ display, error->error_code, error->request_code });
     return 0;
 }
@@ -25,7 +31,10 @@ XErrorLog::XErrorLog()
 {
     assert (! logActive);
     logActive = true;
-    recorded.clear();
+    {
+        const std::lock_guard<std::mutex> hold (recordedLock);
+        recorded.clear();
+    }
     previous = reinterpret_cast<int (*) (::_XDisplay*, void*)> (XSetErrorHandler (record));
 }
 
@@ -40,15 +49,16 @@ void XErrorLog::hostConnection (::_XDisplay* display)
     hostDisplays.push_back (display);
 }
 
-const std::vector<XErrorLog::Call>& XErrorLog::calls() const
+std::vector<XErrorLog::Call> XErrorLog::calls() const
 {
+    const std::lock_guard<std::mutex> hold (recordedLock);
     return recorded;
 }
 
 std::vector<XErrorLog::Call> XErrorLog::callsFromOtherConnections() const
 {
     std::vector<Call> others;
-    for (const auto& call : recorded)
+    for (const auto& call : calls())
         if (std::find (hostDisplays.begin(), hostDisplays.end(), call.display) == hostDisplays.end())
             others.push_back (call);
     return others;

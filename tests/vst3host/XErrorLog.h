@@ -30,7 +30,8 @@ public:
     /** Marks a connection as the host's: errors on it are the host's own. */
     void hostConnection (::_XDisplay* display);
 
-    const std::vector<Call>& calls() const;
+    /** The calls so far (a copy: the handler may be adding to them on another thread). */
+    std::vector<Call> calls() const;
     /** The calls for errors on connections other than the host's. */
     std::vector<Call> callsFromOtherConnections() const;
     /** Whether the process's handler is still this log's (setting a handler returns
