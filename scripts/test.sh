@@ -13,8 +13,7 @@ jobs="$(nproc)"
 
 # The editor's window tests need an X display: a private Xvfb on a free display
 # number (KESTRIN_DISPLAY=:N uses a running server instead). A bare server has no
-# window manager, and the framework asks for some of its atoms without creating
-# them, failing on the first window unless they exist; intern them first.
+# window manager, so the atoms the framework needs are interned first.
 start_display() {
     if [ -n "${KESTRIN_DISPLAY:-}" ]; then
         export DISPLAY="$KESTRIN_DISPLAY"
@@ -29,13 +28,7 @@ start_display() {
         export DISPLAY=":$(cat "$numberFile")"
         rm -f "$numberFile"
     fi
-    local atom
-    for atom in WM_PROTOCOLS WM_TAKE_FOCUS WM_DELETE_WINDOW WM_STATE WM_CHANGE_STATE _NET_WM_PING \
-        _NET_WM_STATE _NET_WM_STATE_HIDDEN _NET_WM_STATE_FULLSCREEN _NET_WM_WINDOW_TYPE \
-        _NET_WM_WINDOW_TYPE_NORMAL _NET_WM_WINDOW_TYPE_COMBO _NET_WM_ALLOWED_ACTIONS _NET_FRAME_EXTENTS \
-        _NET_WORKAREA _MOTIF_WM_HINTS _WIN_HINTS KWM_WIN_DECORATION _KDE_NET_WM_WINDOW_TYPE_OVERRIDE; do
-        xprop -root -f _KESTRIN_ATOM 32a -set _KESTRIN_ATOM "$atom"
-    done
+    bash "$root/scripts/intern-x-atoms.sh"
     # Window tests fail rather than skip when the display is missing.
     export KESTRIN_REQUIRE_DISPLAY=1
     echo "Window tests on display $DISPLAY"
